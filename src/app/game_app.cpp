@@ -1,0 +1,86 @@
+#include "app/game_app.h"
+
+#include <filesystem>
+
+#include "platform/services/system_services.h"
+
+namespace ame {
+
+std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string* error) {
+  std::unique_ptr<GameApp> app(new GameApp());
+  app->options_ = options;
+  std::error_code ec;
+  std::filesystem::create_directories(options.save_dir, ec);
+  if (options.deterministic) {
+    app->log_ = std::make_unique<Log>();
+  } else {
+    app->log_ = std::make_unique<FileLog>((std::filesystem::path(options.save_dir) / "ame.log").string());
+  }
+  app->log_->set_echo(options.echo_log);
+  app->random_ = std::make_unique<Random>(options.seed);
+  if (options.deterministic) {
+    auto time_text = std::make_unique<FixedTimeText>();
+    app->fixed_time_ = time_text.get();
+    app->time_text_ = std::move(time_text);
+    auto display = std::make_unique<FixedDisplay>();
+    app->fixed_display_ = display.get();
+    app->display_ = std::move(display);
+    auto browser = std::make_unique<RecordingBrowser>();
+    app->recording_browser_ = browser.get();
+    app->browser_ = std::move(browser);
+  } else {
+    app->time_text_ = MakeIcuTimeText();
+    app->display_ = std::make_unique<SdlDisplay>();
+    app->browser_ = std::make_unique<XdgBrowser>();
+  }
+  if (options.real_audio) {
+    std::string why;
+    app->audio_backend_ = MakeSdlAudioBackend(&why);
+    if (!app->audio_backend_) app->log_->Line("no sound device, playing silently: " + why);
+  }
+  if (!app->audio_backend_) app->audio_backend_ = MakeSilentAudioBackend();
+  const std::string assets = (std::filesystem::path(options.data_root) / "assets").string();
+  const std::string screens = (std::filesystem::path(options.data_root) / "screens").string();
+  app->audio_ = std::make_unique<AudioSystem>(*app->audio_backend_, assets);
+
+  app->store_ = OpenProgressStore(options.save_dir, *app->log_, error);
+  if (!app->store_) return nullptr;
+
+  app->services_ = Services{app->random_.get(), app->time_text_.get(), app->display_.get(), app->log_.get(),
+                            app->browser_.get(),  app->audio_.get(),     app->store_.get()};
+  app->loader_ = std::make_unique<ScreenLoader>(app->components_, app->handlers_, screens, assets);
+  app->engine_ = std::make_unique<Engine>(app->services_, app->components_, app->handlers_, *app->loader_);
+  app->game_ = std::make_unique<Game>(*app->engine_, *app->store_, options.config);
+  RegisterGame(*app->game_, app->components_, app->handlers_);
+  AudioSystem* audio = app->audio_.get();
+  app->engine_->AddFrameService([audio](float dt) { audio->Update(dt); });
+
+  // The game does not start on a broken screen file.
+  if (app->loader_->ScreenNames().empty()) {
+    *error = "no screen files in " + screens;
+    return nullptr;
+  }
+  std::vector<std::string> problems = app->loader_->ValidateAll(*app->engine_);
+  if (!problems.empty()) {
+    *error = problems.front();
+    for (size_t i = 1; i < problems.size(); ++i) *error += "\n" + problems[i];
+    return nullptr;
+  }
+  return app;
+}
+
+GameApp::~GameApp() {
+  // The engine first: its elements still point at the audio system and the store.
+  if (engine_) engine_->SetRenderer(nullptr);
+  engine_.reset();
+  renderer_.reset();
+}
+
+void GameApp::Start() { engine_->LoadScreen("Title"); }
+
+void GameApp::SetRenderer(std::unique_ptr<Renderer> renderer) {
+  renderer_ = std::move(renderer);
+  engine_->SetRenderer(renderer_.get());
+}
+
+}  // namespace ame

@@ -1,0 +1,84 @@
+// Puts the game together: services, store, engine, registries and screens. The windowed
+// game, the scripted driver, the tests and the benchmarks all start it this way.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/game.h"
+#include "platform/audio/audio.h"
+#include "platform/config/config.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/screen_loader.h"
+#include "platform/services/services.h"
+#include "platform/store/progress_store.h"
+
+namespace ame {
+
+struct AppOptions {
+  std::string data_root;  // folder with screens/ and assets/
+  std::string save_dir;   // the player's save folder
+  Config config;
+  // Deterministic services (fixed display and clock text, seeded random, recording
+  // browser, silent audio) for the scripted driver, tests and benchmarks.
+  bool deterministic = false;
+  uint32_t seed = 1;
+  bool real_audio = false;  // SDL_mixer (falls back to silent when no device opens)
+  bool echo_log = true;
+};
+
+class GameApp {
+ public:
+  // Opens the store, builds the engine and checks every shipped screen file. nullptr with
+  // a message naming the problem if the game cannot start.
+  static std::unique_ptr<GameApp> Create(const AppOptions& options, std::string* error);
+  ~GameApp();
+
+  // Loads the first screen ("Title").
+  void Start();
+  void Frame(float dt) { engine_->Frame(dt); }
+
+  Engine& engine() { return *engine_; }
+  Game& game() { return *game_; }
+  GameState& state() { return game_->state; }
+  ProgressStore& store() { return *store_; }
+  Log& log() { return *log_; }
+  AudioSystem& audio() { return *audio_; }
+  const AppOptions& options() const { return options_; }
+  const ScreenLoader& loader() const { return *loader_; }
+  // Only with deterministic services; nullptr otherwise.
+  FixedDisplay* fixed_display() { return fixed_display_; }
+  FixedTimeText* fixed_time_text() { return fixed_time_; }
+  RecordingBrowser* recording_browser() { return recording_browser_; }
+
+  void SetRenderer(std::unique_ptr<Renderer> renderer);
+  Renderer* renderer() { return renderer_.get(); }
+
+ private:
+  GameApp() = default;
+
+  AppOptions options_;
+  std::unique_ptr<Log> log_;
+  std::unique_ptr<Random> random_;
+  std::unique_ptr<TimeText> time_text_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<Browser> browser_;
+  std::unique_ptr<AudioBackend> audio_backend_;
+  std::unique_ptr<AudioSystem> audio_;
+  std::unique_ptr<ProgressStore> store_;
+  Services services_;
+  ComponentRegistry components_;
+  HandlerRegistry handlers_;
+  std::unique_ptr<ScreenLoader> loader_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Game> game_;
+  std::unique_ptr<Renderer> renderer_;
+  FixedDisplay* fixed_display_ = nullptr;
+  FixedTimeText* fixed_time_ = nullptr;
+  RecordingBrowser* recording_browser_ = nullptr;
+};
+
+}  // namespace ame

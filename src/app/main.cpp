@@ -1,0 +1,179 @@
+// ame: the game. With a window by default; `--headless --script FILE` runs the same game
+// offscreen with a fixed frame time and a script of commands.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/game_app.h"
+#include "app/paths.h"
+#include "app/script_runner.h"
+#include "app/window.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ame [--headless --script FILE] [--seed N] [--dt SECONDS] [--data-dir DIR] [--config FILE]\n"
+    "           [--ranking-endpoint URL] [--banner-fill fill|fail]\n"
+    "           [--video supported|unsupported|nostock|fail]\n";
+
+struct CommandLine {
+  bool headless = false;
+  std::string script;
+  uint32_t seed = 1;
+  bool seed_given = false;
+  float dt = 1.0f / 60.0f;
+  std::string data_dir;
+  std::string config;
+  std::string ranking_endpoint;
+  std::string banner_fill;
+  std::string video;
+};
+
+bool ParseCommandLine(int argc, char** argv, CommandLine* out, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= argc) {
+        *error = arg + " needs a value";
+        return false;
+      }
+      *into = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--headless") {
+      out->headless = true;
+    } else if (arg == "--script") {
+      if (!value(&out->script)) return false;
+    } else if (arg == "--seed") {
+      if (!value(&v)) return false;
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || n > 0xffffffffUL) {
+        *error = "--seed must be a whole number";
+        return false;
+      }
+      out->seed = static_cast<uint32_t>(n);
+      out->seed_given = true;
+    } else if (arg == "--dt") {
+      if (!value(&v)) return false;
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(d > 0.0) || d > 10.0) {
+        *error = "--dt must be a number of seconds above 0";
+        return false;
+      }
+      out->dt = static_cast<float>(d);
+    } else if (arg == "--data-dir") {
+      if (!value(&out->data_dir)) return false;
+    } else if (arg == "--config") {
+      if (!value(&out->config)) return false;
+    } else if (arg == "--ranking-endpoint") {
+      if (!value(&out->ranking_endpoint)) return false;
+    } else if (arg == "--banner-fill") {
+      if (!value(&out->banner_fill)) return false;
+      if (out->banner_fill != "fill" && out->banner_fill != "fail") {
+        *error = "--banner-fill must be fill or fail";
+        return false;
+      }
+    } else if (arg == "--video") {
+      if (!value(&out->video)) return false;
+      if (out->video != "supported" && out->video != "unsupported" && out->video != "nostock" &&
+          out->video != "fail") {
+        *error = "--video must be supported, unsupported, nostock or fail";
+        return false;
+      }
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else {
+      *error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (out->headless && out->script.empty()) {
+    *error = "--headless needs --script FILE";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cli;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, &cli, &error)) {
+    std::fprintf(stderr, "ame: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+
+  ame::Config config;
+  const std::string config_path = cli.config.empty() ? ame::DefaultConfigPath() : cli.config;
+  std::error_code ec;
+  if (!cli.config.empty() || std::filesystem::exists(config_path, ec)) {
+    if (!ame::LoadConfigFile(config_path, &config, &error)) {
+      std::fprintf(stderr, "ame: config error: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  if (!cli.ranking_endpoint.empty()) config.ranking_endpoint = cli.ranking_endpoint;
+  if (const char* key = std::getenv("AME_RANKING_KEY"); key != nullptr && *key != '\0') config.ranking_app_key = key;
+  if (!cli.banner_fill.empty()) config.banner_fill = cli.banner_fill;
+  if (!cli.video.empty()) config.video_mode = cli.video;
+  if (!ame::ValidateConfig(config, &error)) {
+    std::fprintf(stderr, "ame: config error: %s\n", error.c_str());
+    return 2;
+  }
+
+  if (cli.headless) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+
+  ame::AppOptions options;
+  options.data_root = ame::FindDataRoot(argv[0]);
+  options.save_dir = ame::UserDataDir(cli.data_dir);
+  options.config = config;
+  options.deterministic = cli.headless;
+  options.seed = cli.seed_given ? cli.seed : (cli.headless ? 1u : static_cast<uint32_t>(SDL_GetPerformanceCounter()));
+  options.real_audio = !cli.headless;
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    std::fprintf(stderr, "ame: cannot start SDL: %s\n", SDL_GetError());
+    return 2;
+  }
+  int status = 0;
+  {
+    std::unique_ptr<ame::GameApp> app = ame::GameApp::Create(options, &error);
+    if (!app) {
+      std::fprintf(stderr, "ame: cannot start: %s\n", error.c_str());
+      SDL_Quit();
+      return 2;
+    }
+    std::unique_ptr<ame::Renderer> renderer = ame::MakeWindowRenderer(*app, !cli.headless, &error);
+    if (!renderer) {
+      std::fprintf(stderr, "ame: cannot open the window: %s\n", error.c_str());
+      SDL_Quit();
+      return 2;
+    }
+    app->SetRenderer(std::move(renderer));
+    app->Start();
+    if (cli.headless) {
+      app->Frame(cli.dt);  // the title screen is up when the script begins
+      ame::ScriptRunner runner(*app, cli.dt);
+      const ame::ScriptResult result = runner.RunFile(cli.script);
+      if (!result.ok) {
+        std::fprintf(stderr, "%s\n", result.message.c_str());
+        status = 1;
+      }
+    } else {
+      status = ame::RunWindowLoop(*app);
+    }
+  }
+  SDL_Quit();
+  return status;
+}

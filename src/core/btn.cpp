@@ -1,0 +1,24 @@
+#include "core/btn.h"
+
+#include "platform/engine/element.h"
+#include "platform/engine/fields.h"
+
+namespace ame {
+
+void Btn::VisitFields(FieldVisitor& f) {
+  f.Ref("Obj1", Obj1);
+  f.Ref("Obj2", Obj2);
+  f.Ref("Obj3", Obj3);
+  f.Ref("Obj4", Obj4);
+  f.Ref("Obj5", Obj5);
+  f.Ref("Obj6", Obj6);
+  f.Label("Txt1", Txt1);
+}
+
+void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name, void (Btn::*method)()) {
+  handlers.Register(name, Btn::kTypeName, [method](Element& control) {
+    if (Btn* btn = control.GetComponent<Btn>()) (btn->*method)();
+  });
+}
+
+}  // namespace ame

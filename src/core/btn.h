@@ -1,0 +1,51 @@
+// Btn: the one class that carries every button handler of every screen. Each control
+// with handlers has its own Btn, whose references are set in the screen data; a handler
+// acts only on its own component's references.
+#pragma once
+
+#include <string>
+
+#include "core/game.h"
+
+namespace ame {
+
+class SliderDrawable;
+class TextLabel;
+
+class Btn : public GameComponent {
+ public:
+  static constexpr const char* kTypeName = "Btn";
+  using GameComponent::GameComponent;
+  std::string_view TypeName() const override { return kTypeName; }
+  void VisitFields(FieldVisitor& fields) override;
+
+  Element* Obj1 = nullptr;
+  Element* Obj2 = nullptr;
+  Element* Obj3 = nullptr;
+  Element* Obj4 = nullptr;
+  Element* Obj5 = nullptr;
+  Element* Obj6 = nullptr;
+  TextLabel* Txt1 = nullptr;
+
+  // Menu actions.
+  void Open();
+  void Close();
+  void Home();
+  void SceneF();
+  void StoryF1();
+  void MyTwitterURL();
+  void PraivasyURL();
+  void AmeURL();
+
+  // Store-wide actions.
+  void Reset();
+  void Point();
+};
+
+// Adds the handlers of this file's subsystem to the registry.
+void RegisterMenuHandlers(Game& game, HandlerRegistry& handlers);
+
+// Registers `method` of Btn under `name`: the control must carry a Btn.
+void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name, void (Btn::*method)());
+
+}  // namespace ame

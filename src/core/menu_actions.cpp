@@ -1,0 +1,63 @@
+// Small menu actions: panels in and out, going home, the move to the episode list,
+// the music fade before an episode, and the three web pages.
+#include "audio/sound_player.h"
+#include "core/btn.h"
+#include "core/keys.h"
+#include "platform/engine/element.h"
+
+namespace ame {
+
+namespace {
+constexpr Vec2 kPanelShown{0.0f, 0.0f};
+constexpr Vec2 kPanelHidden{0.0f, 900.0f};  // below the bottom edge of the screen
+}  // namespace
+
+void Btn::Open() {
+  if (Obj1) Obj1->rect.pos = kPanelShown;
+}
+
+void Btn::Close() {
+  if (Obj1) Obj1->rect.pos = kPanelHidden;
+}
+
+void Btn::Home() { game().engine.LoadScreen("Title"); }
+
+void Btn::SceneF() {
+  state().Ame.SceneF = true;
+  Sound::BGMFade1(game());
+}
+
+void Btn::StoryF1() { Sound2::BGMFade1(game()); }
+
+void Btn::MyTwitterURL() { game().services.browser->Open(game().config.profile_url); }
+void Btn::PraivasyURL() { game().services.browser->Open(game().config.privacy_url); }
+void Btn::AmeURL() { game().services.browser->Open(game().config.store_url); }
+
+void Btn::Reset() {
+  // Deleting is visible at once; the stage-two screen's first save period makes it durable.
+  // Our platform keeps nothing else in the device store, so one delete covers both stores.
+  store().DeleteAll();
+  game().engine.LoadScreen("G2");
+}
+
+void Btn::Point() {
+  Write(store(), keys::NowShizuku, 99999.0f);
+  Write(store(), keys::NowShizuku2, 100000000.0f);
+  store().Save();
+  game().engine.LoadScreen("G2");
+}
+
+void RegisterMenuHandlers(Game&, HandlerRegistry& handlers) {
+  RegisterBtnHandler(handlers, "Open", &Btn::Open);
+  RegisterBtnHandler(handlers, "Close", &Btn::Close);
+  RegisterBtnHandler(handlers, "Home", &Btn::Home);
+  RegisterBtnHandler(handlers, "SceneF", &Btn::SceneF);
+  RegisterBtnHandler(handlers, "StoryF1", &Btn::StoryF1);
+  RegisterBtnHandler(handlers, "MyTwitterURL", &Btn::MyTwitterURL);
+  RegisterBtnHandler(handlers, "PraivasyURL", &Btn::PraivasyURL);
+  RegisterBtnHandler(handlers, "AmeURL", &Btn::AmeURL);
+  RegisterBtnHandler(handlers, "Reset", &Btn::Reset);
+  RegisterBtnHandler(handlers, "Point", &Btn::Point);
+}
+
+}  // namespace ame

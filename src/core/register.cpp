@@ -1,0 +1,22 @@
+#include "ads/ads.h"
+#include "audio/sound_player.h"
+#include "core/btn.h"
+#include "core/flow_components.h"
+#include "core/game.h"
+#include "platform/engine/builtin.h"
+#include "stage1/ame_controller.h"
+
+namespace ame {
+
+void RegisterGame(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
+  RegisterBuiltins(components, handlers);
+  RegisterGameComponent<Btn>(components, game);
+  RegisterGameComponent<StartMae>(components, game);
+  RegisterGameComponent<DebugOnly>(components, game);
+  RegisterMenuHandlers(game, handlers);
+  RegisterSoundPlayers(game, components);
+  RegisterAds(game, components, handlers);
+  RegisterStageOne(game, components, handlers);
+}
+
+}  // namespace ame

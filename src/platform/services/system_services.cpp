@@ -1,0 +1,58 @@
+#include "platform/services/system_services.h"
+
+#include <SDL.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace ame {
+
+namespace {
+
+class IcuTimeText : public TimeText {
+ public:
+  IcuTimeText() {
+    formatter_.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()));
+  }
+  std::string ShortTime() override {
+    if (!formatter_) return {};
+    icu::UnicodeString out;
+    formatter_->format(icu::Calendar::getNow(), out);
+    std::string utf8;
+    out.toUTF8String(utf8);
+    return utf8;
+  }
+
+ private:
+  std::unique_ptr<icu::DateFormat> formatter_;
+};
+
+}  // namespace
+
+std::unique_ptr<TimeText> MakeIcuTimeText() { return std::make_unique<IcuTimeText>(); }
+
+int SdlDisplay::ScreenWidth() {
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return 1080;
+  return mode.w;
+}
+
+int SdlDisplay::SafeAreaWidth() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return ScreenWidth();
+  return usable.w;
+}
+
+float SdlDisplay::Scale() {
+  float ddpi = 0.0f;
+  if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0.0f) return 1.0f;
+  return ddpi / 160.0f;  // density-independent pixels are 1/160 inch
+}
+
+void SdlDisplay::KeepAwake(bool on) {
+  awake_ = on;
+  if (on) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
+}
+
+}  // namespace ame

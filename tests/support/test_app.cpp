@@ -1,0 +1,53 @@
+#include "support/test_app.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/engine/element.h"
+
+namespace ame::testing {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "ame-test-XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  path_ = made ? made : tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string ShippedDataRoot() { return AME_BUILD_DATA_DIR; }
+
+std::unique_ptr<GameApp> MakeTestApp(const std::string& save_dir, const TestAppOptions& options) {
+  AppOptions app_options;
+  app_options.data_root = options.data_root.empty() ? ShippedDataRoot() : options.data_root;
+  app_options.save_dir = save_dir;
+  app_options.config = options.config;
+  app_options.deterministic = true;
+  app_options.seed = options.seed;
+  app_options.echo_log = false;
+  std::string error;
+  std::unique_ptr<GameApp> app = GameApp::Create(app_options, &error);
+  EXPECT_NE(app, nullptr) << error;
+  return app;
+}
+
+void RunFor(GameApp& app, double seconds, float dt) {
+  const double target = app.engine().time() + seconds;
+  while (app.engine().time() < target - 1e-7) app.Frame(dt);
+}
+
+void Tap(GameApp& app, const std::string& path, float dt) {
+  Element* e = app.engine().FindPath(path);
+  ASSERT_NE(e, nullptr) << "no element " << path << " on " << app.engine().screen_name();
+  ASSERT_TRUE(e->ActiveInHierarchy()) << path << " is hidden";
+  app.engine().Press(e);
+  app.Frame(dt);
+}
+
+}  // namespace ame::testing
