@@ -49,23 +49,15 @@ struct KeyInfo {
   ProgressStore::Type type;
   double fallback;  // for text keys: unused (no text)
 };
+constexpr KeyInfo Info(IntKey k) { return {k.name, ProgressStore::Type::Int, static_cast<double>(k.fallback)}; }
+constexpr KeyInfo Info(FloatKey k) { return {k.name, ProgressStore::Type::Float, static_cast<double>(k.fallback)}; }
+constexpr KeyInfo Info(TextKey k) { return {k.name, ProgressStore::Type::Text, 0.0}; }
+// "PlusShizuku2" appears once, with the stage screen's default.
 inline constexpr std::array<KeyInfo, 16> kAllKeys{{
-    {"NowShizuku", ProgressStore::Type::Float, 0},
-    {"NowShizuku2", ProgressStore::Type::Float, 0},
-    {"Botoru", ProgressStore::Type::Int, 500},
-    {"ByoShizuku", ProgressStore::Type::Int, 0},
-    {"PlusShizuku", ProgressStore::Type::Int, 0},
-    {"Yosei", ProgressStore::Type::Int, 50},
-    {"Doga", ProgressStore::Type::Int, 100},
-    {"Botoru2", ProgressStore::Type::Int, 500},
-    {"Push2", ProgressStore::Type::Int, 1},
-    {"PlusShizuku2", ProgressStore::Type::Int, 1},
-    {"BGMSelect", ProgressStore::Type::Int, 0},
-    {"BGM", ProgressStore::Type::Float, 0},
-    {"SE", ProgressStore::Type::Float, 0},
-    {"Story", ProgressStore::Type::Int, 0},
-    {"Zikan", ProgressStore::Type::Int, 0},
-    {"zikan", ProgressStore::Type::Text, 0},
+    Info(keys::NowShizuku), Info(keys::NowShizuku2), Info(keys::Botoru), Info(keys::ByoShizuku),
+    Info(keys::PlusShizuku), Info(keys::Yosei), Info(keys::Doga), Info(keys::Botoru2), Info(keys::Push2),
+    Info(keys::PlusShizuku2OnStage), Info(keys::BGMSelect), Info(keys::BGM), Info(keys::SE), Info(keys::Story),
+    Info(keys::Zikan), Info(keys::zikan),
 }};
 
 inline int Read(const ProgressStore& store, IntKey key) { return store.GetInt(key.name, key.fallback); }

@@ -37,7 +37,10 @@ class Recorder : public Component {
       engine().LoadScreen(load_on_tick);
       Note("after-load-request");
     }
-    if (discard_on_tick) engine().Discard(discard_on_tick);
+    if (discard_on_tick) {
+      engine().Discard(discard_on_tick);
+      discard_on_tick = nullptr;
+    }
   }
   bool InvokeMethod(std::string_view method) override {
     if (method != "Ping") return false;
@@ -121,11 +124,10 @@ TEST_F(EngineTest, LoadIsDeferredTheRequestingTickRunsOnAndTheLastRequestWins) {
   Screen("A", Rec("a", "a", R"(, "loadOnTick": "B")") + "," + Rec("a2", "a2", R"(, "loadOnTick": "C")"));
   Screen("B", Rec("b", "b"));
   Screen("C", Rec("c", "c"));
-  Load("A");
-  EXPECT_EQ(engine_->screen_name(), "A");
-  Take();
-  engine_->Frame(0.1f);  // both tick and ask for a load; the later sibling's request wins
-  EXPECT_EQ(Take(), (Journal{"a:tick", "a:after-load-request", "a2:tick", "a2:after-load-request"}));
+  engine_->LoadScreen("A");
+  engine_->Frame(0.1f);  // A is set up, then both tick and ask for a load; the later one wins
+  EXPECT_EQ(Take(), (Journal{"a:setup", "a:enable", "a2:setup", "a2:enable", "a:tick", "a:after-load-request",
+                             "a2:tick", "a2:after-load-request"}));
   EXPECT_EQ(engine_->screen_name(), "A");
   EXPECT_TRUE(engine_->load_pending());
   engine_->Frame(0.1f);
@@ -156,9 +158,7 @@ TEST_F(EngineTest, SurvivorsOutliveLoadsAndEverythingElseIsDiscarded) {
 TEST_F(EngineTest, AnElementDiscardedDuringATickGetsNoFurtherTickThatFrame) {
   Screen("A", Rec("first", "1", R"(, "discardOnTick": "second")") + "," + Rec("second", "2"));
   Load("A");
-  Take();
-  engine_->Frame(0.1f);
-  EXPECT_EQ(Take(), (Journal{"1:tick", "2:disable"}));
+  EXPECT_EQ(Take(), (Journal{"1:setup", "1:enable", "2:setup", "2:enable", "1:tick", "2:disable"}));
   engine_->Frame(0.1f);
   EXPECT_EQ(Take(), (Journal{"1:tick"}));
 }

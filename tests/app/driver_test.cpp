@@ -1,0 +1,151 @@
+// The game binary as a player or CI starts it: the scripted driver's answers, a broken
+// config and a broken screen file stop it before it starts, naming the problem.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/script_runner.h"
+#include "platform/config/config.h"
+#include "support/test_app.h"
+
+namespace ame {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+struct GameRun {
+  int status = -1;
+  std::string output;  // stdout and stderr together
+};
+
+GameRun RunGame(const std::string& args, const std::string& env = "") {
+  const std::string command = env + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " AME_GAME_BINARY " " + args + " 2>&1";
+  GameRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+std::string WriteFile(const TempDir& dir, const std::string& name, const std::string& text) {
+  std::ofstream(dir.File(name)) << text;
+  return dir.File(name);
+}
+
+TEST(DriverTest, AScriptThatHoldsExitsZero) {
+  TempDir dir;
+  const std::string script = WriteFile(dir, "ok.ame",
+                                       "# comment\n\nexpect screen Title\ntap Start\nframes 2\nexpect screen Ame\n"
+                                       "expect text ScreenName \"Ame\"\nexpect store Botoru absent\n");
+  const GameRun run = RunGame("--headless --script " + script + " --data-dir " + dir.File("save"));
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST(DriverTest, TheFirstFailingLineStopsTheRunWithWhatWasExpectedAndFound) {
+  TempDir dir;
+  const std::string script =
+      WriteFile(dir, "bad.ame", "expect screen Title\n\nexpect screen Ame\nexpect screen Story\n");
+  const GameRun run = RunGame("--headless --script " + script + " --data-dir " + dir.File("save"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("bad.ame:3: expect screen: expected \"Ame\", found \"Title\""), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find(":4:"), std::string::npos) << "the run must stop at the first failure";
+}
+
+TEST(DriverTest, ABadConfigValueNamesTheKeyAndTheGameDoesNotStart) {
+  TempDir dir;
+  const std::string config = WriteFile(dir, "ame.conf", "[display]\nwindow_width = wide\n");
+  const GameRun run = RunGame("--config " + config + " --headless --script /dev/null --data-dir " + dir.File("save"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("ame.conf:2: display.window_width must be a whole number"), std::string::npos)
+      << run.output;
+}
+
+TEST(DriverTest, ABrokenScreenFileStopsTheStartNamingFileElementAndProblem) {
+  TempDir dir;
+  // A copy of the shipped data with one broken screen.
+  fs::copy(testing::ShippedDataRoot(), dir.File("data"), fs::copy_options::recursive);
+  std::ifstream in(dir.File("data/screens/Title.json"));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string from = "\"type\": \"StartMae\"";
+  ASSERT_NE(text.find(from), std::string::npos);
+  text.replace(text.find(from), from.size(), "\"type\": \"StartMea\"");
+  std::ofstream(dir.File("data/screens/Title.json")) << text;
+  const std::string script = WriteFile(dir, "s.ame", "expect screen Title\n");
+  const GameRun run = RunGame("--headless --script " + script + " --data-dir " + dir.File("save"),
+                          "AME_DATA_ROOT=" + dir.File("data"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("screens/Title.json: element \"Title/Starter\": unknown component \"StartMea\""),
+            std::string::npos)
+      << run.output;
+}
+
+TEST(DriverTest, UnknownOptionsAreRefused) {
+  const GameRun run = RunGame("--fullscreen");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("unknown option --fullscreen"), std::string::npos) << run.output;
+}
+
+TEST(ScriptLineTest, QuotedTextKeepsSpacesAndDecodesEscapes) {
+  std::vector<std::string> words;
+  std::string error;
+  ASSERT_TRUE(SplitScriptLine(R"(expect text Point "0\n――\n500" # trailing comment)", &words, &error));
+  EXPECT_EQ(words, (std::vector<std::string>{"expect", "text", "Point", "0\n――\n500"}));
+  ASSERT_TRUE(SplitScriptLine(R"(expect log "say \"hi\" now")", &words, &error));
+  EXPECT_EQ(words.back(), "say \"hi\" now");
+  EXPECT_FALSE(SplitScriptLine(R"(expect text A "open)", &words, &error));
+  EXPECT_EQ(error, "unterminated quoted text");
+}
+
+struct ConfigCase {
+  const char* text;
+  const char* expected_error;  // empty: the file is accepted
+};
+
+TEST(ConfigTest, FilesAreReadOverTheDefaultsAndBadValuesNameTheirKey) {
+  const ConfigCase cases[] = {
+      {"# nothing\n", ""},
+      {"[web]\nprofile_url = https://example.org/me\n", ""},
+      {"[ranking]\nendpoint = http://127.0.0.1:9000\n", ""},
+      {"[debug]\ncontrols = yes\n", ""},
+      {"[web]\nprofile_uri = https://x\n", "c.conf:2: unknown key web.profile_uri"},
+      {"[web]\nprivacy_url = javascript:alert(1)\n", "web.privacy_url must be an http:// or https:// address"},
+      {"[ranking]\nendpoint = http://ranking.example.org\n", "ranking.endpoint must be https:// unless"},
+      {"[display]\nwindow_height = 10\n", "display.window_height must be a whole number from 240"},
+      {"[ads]\nvideo = sometimes\n", "ads.video must be one of supported unsupported nostock fail"},
+      {"[debug\ncontrols = yes\n", "c.conf:1: a section header must end with ]"},
+      {"[debug]\ncontrols\n", "c.conf:2: expected key = value"},
+  };
+  for (const ConfigCase& c : cases) {
+    TempDir dir;
+    const std::string path = WriteFile(dir, "c.conf", c.text);
+    Config config;
+    std::string error;
+    const bool ok = LoadConfigFile(path, &config, &error);
+    if (std::string(c.expected_error).empty()) {
+      EXPECT_TRUE(ok) << c.text << " -> " << error;
+    } else {
+      EXPECT_FALSE(ok) << c.text;
+      EXPECT_NE(error.find(c.expected_error), std::string::npos) << c.text << " -> " << error;
+      EXPECT_EQ(config.profile_url, Config{}.profile_url) << "a bad file changes nothing";
+    }
+  }
+}
+
+TEST(ConfigTest, TheShippedExampleConfigIsValid) {
+  Config config;
+  std::string error;
+  EXPECT_TRUE(LoadConfigFile(std::string(AME_SOURCE_DIR) + "/config/ame.conf.example", &config, &error)) << error;
+}
+
+}  // namespace
+}  // namespace ame
