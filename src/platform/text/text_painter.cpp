@@ -1,0 +1,133 @@
+#include "platform/text/text_painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL_ttf.h>
+
+namespace ame {
+
+namespace {
+
+constexpr uint64_t kLayoutKeepFrames = 300;
+
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+int DrawPixelSize(float font_size, const ScreenMapping& mapping) {
+  return std::max(1, static_cast<int>(std::lround(font_size * mapping.scale)));
+}
+
+TextPainter::TextPainter(SDL_Renderer* renderer, FontLibrary& fonts)
+    : renderer_(renderer), fonts_(fonts), glyphs_(renderer, fonts) {}
+
+const TextLayout& TextPainter::LayoutFor(const TextLabel& label, float wrap_width) {
+  CachedLayout& entry = layouts_[&label];
+  entry.last_used = frame_;
+  // The text check guards against a new label born at the address of a freed one.
+  if (entry.valid && entry.revision == label.revision() && entry.width == wrap_width &&
+      entry.size == label.font_size && entry.layout.text == label.utf16())
+    return entry.layout;
+  ScaledAdvances advances(fonts_, label.font_size);
+  measure_sizes_.insert(advances.pixel_size());
+  entry.layout = breaker_.Layout(label.utf16(), label.font_size, wrap_width, advances);
+  entry.revision = label.revision();
+  entry.width = wrap_width;
+  entry.size = label.font_size;
+  entry.valid = true;
+  ++layouts_built_;
+  return entry.layout;
+}
+
+void TextPainter::Place(const TextLabel& label, const TextLayout& layout, const Box& box,
+                        std::vector<float>* line_left, float* top) const {
+  const size_t lines = layout.lines.size();
+  const float line_step = label.font_size * label.line_spacing;
+  const float block_h = label.font_size + line_step * static_cast<float>(lines > 0 ? lines - 1 : 0);
+  switch (label.valign) {
+    case VAlign::Top: *top = box.y; break;
+    case VAlign::Middle: *top = box.y + (box.h - block_h) * 0.5f; break;
+    case VAlign::Bottom: *top = box.y + box.h - block_h; break;
+  }
+  line_left->resize(lines);
+  for (size_t i = 0; i < lines; ++i) {
+    const float w = layout.lines[i].width;
+    float x = box.x;
+    if (label.align == HAlign::Center) x = box.x + (box.w - w) * 0.5f;
+    if (label.align == HAlign::Right) x = box.x + box.w - w;
+    (*line_left)[i] = x;
+  }
+}
+
+void TextPainter::Draw(const TextLabel& label, const Box& box, const ScreenMapping& mapping) {
+  const float alpha = std::clamp(label.color.a, 0.0f, 1.0f);
+  if (alpha <= 0.0f || label.Utf16Length() == 0 || label.visible_count == 0) return;
+  const TextLayout& layout = LayoutFor(label, box.w);
+  float top = 0.0f;
+  Place(label, layout, box, &line_left_, &top);
+
+  const int px = DrawPixelSize(label.font_size, mapping);
+  const float line_step = label.font_size * label.line_spacing;
+  const Uint8 r = ToByte(label.color.r), g = ToByte(label.color.g), b = ToByte(label.color.b);
+  const Uint8 a = ToByte(alpha);
+  const Uint8 faded = static_cast<Uint8>((static_cast<int>(a) * label.faded_alpha + 127) / 255);
+  const int n = label.Utf16Length();
+  const int limit = label.visible_count < 0 ? n : std::min(n, label.visible_count);
+  for (int i = 0; i < limit; ++i) {
+    const GlyphPlace& place = layout.glyphs[static_cast<size_t>(i)];
+    if (!place.lead || place.advance <= 0.0f) continue;
+    const GlyphSprite& sprite = glyphs_.Get(px, place.codepoint);
+    if (sprite.texture == nullptr) continue;
+    const bool is_faded = label.faded_index >= 0 && (label.faded_index == i ||
+                                                     (label.faded_index == i + 1 && i + 1 < n &&
+                                                      !layout.glyphs[static_cast<size_t>(i) + 1].lead));
+    const Uint8 glyph_alpha = is_faded ? faded : a;
+    if (glyph_alpha == 0) continue;
+    const float line_top = top + line_step * static_cast<float>(place.line);
+    // Whole pixels: a glyph drawn at its own size on the pixel grid stays crisp.
+    SDL_Rect dst;
+    dst.x = static_cast<int>(std::lround(mapping.X(line_left_[static_cast<size_t>(place.line)] + place.x))) -
+            sprite.origin_x;
+    dst.y = static_cast<int>(std::lround(mapping.Y(line_top + label.font_size * 0.5f))) - sprite.h / 2;
+    dst.w = sprite.w;
+    dst.h = sprite.h;
+    SDL_SetTextureColorMod(sprite.texture, r, g, b);
+    SDL_SetTextureAlphaMod(sprite.texture, glyph_alpha);
+    SDL_RenderCopy(renderer_, sprite.texture, nullptr, &dst);
+  }
+}
+
+SDL_Rect TextPainter::GlyphRect(const TextLabel& label, const Box& box, const ScreenMapping& mapping, int index) {
+  if (index < 0 || index >= label.Utf16Length()) return SDL_Rect{0, 0, 0, 0};
+  const TextLayout& layout = LayoutFor(label, box.w);
+  const GlyphPlace& place = layout.glyphs[static_cast<size_t>(index)];
+  if (!place.lead || place.advance <= 0.0f) return SDL_Rect{0, 0, 0, 0};
+  float top = 0.0f;
+  std::vector<float> line_left;
+  Place(label, layout, box, &line_left, &top);
+  const float line_top = top + label.font_size * label.line_spacing * static_cast<float>(place.line);
+  const float x0 = mapping.X(line_left[static_cast<size_t>(place.line)] + place.x);
+  const float x1 = mapping.X(line_left[static_cast<size_t>(place.line)] + place.x + place.advance);
+  TTF_Font* font = fonts_.At(DrawPixelSize(label.font_size, mapping));
+  const int h = font ? TTF_FontHeight(font) : DrawPixelSize(label.font_size, mapping);
+  const int y0 = static_cast<int>(std::lround(mapping.Y(line_top + label.font_size * 0.5f))) - h / 2;
+  const int left = static_cast<int>(std::lround(x0));
+  return SDL_Rect{left, y0, static_cast<int>(std::lround(x1)) - left, h};
+}
+
+void TextPainter::EndFrame() {
+  ++frame_;
+  if (frame_ % 64 != 0) return;
+  for (auto it = layouts_.begin(); it != layouts_.end();) {
+    if (frame_ - it->second.last_used > kLayoutKeepFrames) it = layouts_.erase(it);
+    else ++it;
+  }
+}
+
+void TextPainter::DropGlyphs() {
+  glyphs_.Clear();
+  fonts_.CloseSizesExcept(std::vector<int>(measure_sizes_.begin(), measure_sizes_.end()));
+}
+
+}  // namespace ame

@@ -1,0 +1,70 @@
+// Draws TextLabels: lays the whole text out once per text, size and width (cached), then
+// draws glyph by glyph from the glyph cache so that the visible-count and one-character
+// opacity effects cost nothing extra and never move a character.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+
+#include <SDL.h>
+
+#include "platform/engine/drawable.h"
+#include "platform/render/screen_mapping.h"
+#include "platform/text/font_library.h"
+#include "platform/text/glyph_cache.h"
+#include "platform/text/text_layout.h"
+
+namespace ame {
+
+class TextPainter {
+ public:
+  TextPainter(SDL_Renderer* renderer, FontLibrary& fonts);
+
+  // The layout of the label's text at its font size, wrapped at `wrap_width` layout units.
+  // Cached per label by revision, width and size; valid until the next EndFrame.
+  const TextLayout& LayoutFor(const TextLabel& label, float wrap_width);
+
+  // Draws the label in `box` (layout units); the box width is the wrapping width.
+  void Draw(const TextLabel& label, const Box& box, const ScreenMapping& mapping);
+
+  // Window rectangle of the glyph drawn for UTF-16 index `index` (its full cell: advance
+  // wide, one line of the font high); empty when the index draws nothing.
+  SDL_Rect GlyphRect(const TextLabel& label, const Box& box, const ScreenMapping& mapping, int index);
+
+  // Once per frame: forgets layouts of labels not drawn for a while.
+  void EndFrame();
+  // The window scale changed: the glyphs of the old pixel sizes are not drawn any more.
+  void DropGlyphs();
+
+  uint64_t layouts_built() const { return layouts_built_; }
+  const GlyphCache& glyphs() const { return glyphs_; }
+
+ private:
+  struct CachedLayout {
+    bool valid = false;
+    uint64_t revision = 0;
+    float width = 0.0f;
+    float size = 0.0f;
+    uint64_t last_used = 0;
+    TextLayout layout;
+  };
+  // Layout-unit positions of each line's left edge and the first line's top.
+  void Place(const TextLabel& label, const TextLayout& layout, const Box& box, std::vector<float>* line_left,
+             float* top) const;
+
+  SDL_Renderer* renderer_;
+  FontLibrary& fonts_;
+  GlyphCache glyphs_;
+  LineBreaker breaker_;
+  std::unordered_map<const TextLabel*, CachedLayout> layouts_;
+  std::set<int> measure_sizes_;
+  std::vector<float> line_left_;  // scratch, reused every draw
+  uint64_t frame_ = 0;
+  uint64_t layouts_built_ = 0;
+};
+
+// Pixel size glyphs are rasterised at for a font size in layout units.
+int DrawPixelSize(float font_size, const ScreenMapping& mapping);
+
+}  // namespace ame
