@@ -31,6 +31,8 @@ class AudioBackend {
   virtual bool IsPlaying(int voice) const = 0;
   // The gain last given to a playing voice (0 for a voice that is not playing).
   virtual float Gain(int voice) const = 0;
+  // Voices sounding now.
+  virtual int PlayingCount() const = 0;
   // Called once per frame with the frame's duration in game time.
   virtual void Advance(float dt) = 0;
 };

@@ -1,0 +1,157 @@
+#include "platform/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/engine/element.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/fields.h"
+
+namespace ame {
+
+namespace {
+constexpr float kSilentDecibels = -80.0f;
+}
+
+// --- AudioSystem ---
+
+AudioSystem::AudioSystem(AudioBackend& backend, std::string asset_dir)
+    : backend_(backend), asset_dir_(std::move(asset_dir)) {
+  parameters_["BGM"] = 0.0f;
+  parameters_["SE"] = 0.0f;
+}
+
+AudioSystem::~AudioSystem() {
+  // Sources that outlive the mixer must not reach back into it.
+  for (AudioSource* source : sources_) {
+    if (source->voice_ >= 0) backend_.Stop(source->voice_);
+    source->voice_ = -1;
+    source->start_requested_ = false;
+    source->system_ = nullptr;
+  }
+}
+
+void AudioSystem::SetParameter(const std::string& name, float decibels) { parameters_[name] = decibels; }
+
+float AudioSystem::GetParameter(const std::string& name) const {
+  auto it = parameters_.find(name);
+  return it == parameters_.end() ? 0.0f : it->second;
+}
+
+float AudioSystem::GroupGain(const std::string& group) const {
+  auto it = parameters_.find(group);
+  if (it == parameters_.end()) return 1.0f;
+  if (it->second <= kSilentDecibels) return 0.0f;
+  return std::pow(10.0f, it->second / 20.0f);
+}
+
+int AudioSystem::Clip(const std::string& asset_path) {
+  auto it = clips_.find(asset_path);
+  if (it != clips_.end()) return it->second;
+  const std::string file = (std::filesystem::path(asset_dir_) / asset_path).string();
+  const int clip = backend_.LoadClip(file);
+  // A clip that cannot be read is remembered too, so that it is not retried every play.
+  if (clip < 0) std::fprintf(stderr, "[ame] cannot load sound %s\n", file.c_str());
+  clips_[asset_path] = clip;
+  return clip;
+}
+
+void AudioSystem::Update(float dt) {
+  // Voices start here, not in Play: a source created and discarded within one frame (a
+  // second copy of the music player on a new screen) has detached by now and is never heard.
+  for (AudioSource* source : sources_) {
+    if (!source->start_requested_) continue;
+    source->start_requested_ = false;
+    const int clip = source->clip_.empty() ? -1 : Clip(source->clip_);
+    const float gain = std::clamp(source->volume_, 0.0f, 1.0f) * GroupGain(source->group_);
+    source->voice_ = clip < 0 ? -1 : backend_.Play(clip, source->loop_, gain);
+  }
+  for (AudioSource* source : sources_) {
+    if (source->voice_ < 0) continue;
+    if (!backend_.IsPlaying(source->voice_)) {
+      source->voice_ = -1;
+      continue;
+    }
+    backend_.SetGain(source->voice_, std::clamp(source->volume_, 0.0f, 1.0f) * GroupGain(source->group_));
+  }
+  backend_.Advance(dt);
+}
+
+void AudioSystem::Attach(AudioSource* source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+  source->system_ = this;
+}
+
+void AudioSystem::Detach(AudioSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+  if (source->system_ == this) source->system_ = nullptr;
+}
+
+// --- AudioSource ---
+
+void AudioSource::VisitFields(FieldVisitor& f) {
+  f.Asset("clip", clip_, AssetKind::Audio);
+  f.Bool("loop", loop_);
+  f.Bool("playOnAwake", play_on_awake_);
+  f.Float("volume", volume_);
+  f.Text("group", group_);
+}
+
+void AudioSource::OnEnable() {
+  volume_ = std::clamp(volume_, 0.0f, 1.0f);
+  if (play_on_awake_) Play();
+}
+
+void AudioSource::OnDisable() { Detach(); }
+
+AudioSource::~AudioSource() { Detach(); }
+
+void AudioSource::Detach() {
+  Stop();
+  if (system_ != nullptr) system_->Detach(this);
+}
+
+void AudioSource::Play() {
+  // Only a live source sounds: a hidden or discarded one would never be told to stop.
+  if (!IsLive()) return;
+  if (system_ == nullptr) {
+    AudioSystem* audio = engine().services().audio;
+    if (audio == nullptr) return;
+    audio->Attach(this);
+  }
+  if (voice_ >= 0) system_->backend().Stop(voice_);
+  voice_ = -1;
+  start_requested_ = true;
+}
+
+void AudioSource::Stop() {
+  start_requested_ = false;
+  if (voice_ >= 0 && system_ != nullptr) system_->backend().Stop(voice_);
+  voice_ = -1;
+}
+
+bool AudioSource::IsPlaying() const {
+  if (start_requested_) return true;
+  return voice_ >= 0 && system_ != nullptr && system_->backend().IsPlaying(voice_);
+}
+
+void AudioSource::SetVolume(float volume) { volume_ = std::clamp(volume, 0.0f, 1.0f); }
+
+// --- fades ---
+
+void FadeVolume(Engine& engine, AudioSource& source, float target, float duration_seconds) {
+  const uint64_t generation = ++source.fade_generation_;
+  const uint64_t id = source.id();
+  const float start = source.volume();
+  Engine* e = &engine;
+  // The source is looked up by id each frame: a discarded one simply ends the fade.
+  engine.AddTween(source, duration_seconds, [e, id, generation, start, target](float t) {
+    auto* s = dynamic_cast<AudioSource*>(e->LiveComponent(id));
+    if (s == nullptr || s->fade_generation_ != generation) return;
+    s->SetVolume(t >= 1.0f ? target : start + (target - start) * t * t * t);
+  });
+}
+
+}  // namespace ame
