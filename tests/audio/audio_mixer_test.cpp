@@ -113,7 +113,7 @@ class AudioSceneTest : public ::testing::Test {
         << R"({"screen": ")" << name << R"(", "elements": [)" << elements << "]}";
   }
 
-  struct SourceSpec {
+  struct SourceOptions {
     std::string clip = "sounds/loop.wav";
     bool loop = true;
     float volume = 1.0f;
@@ -121,17 +121,17 @@ class AudioSceneTest : public ::testing::Test {
     bool play_on_awake = true;
   };
   // A new element on the screen with a source; its hooks (and so Play) run at once.
-  AudioSource* AddSource(const std::string& name, const SourceSpec& spec) {
+  AudioSource* AddSource(const std::string& name, const SourceOptions& options) {
     Element* e = engine_->screen_root()->AddChild(std::make_unique<Element>(*engine_, name));
     auto source = std::make_unique<AudioSource>();
-    source->SetClip(spec.clip);
-    source->SetLoop(spec.loop);
-    source->SetVolume(spec.volume);
-    source->SetGroup(spec.group);
-    source->SetPlayOnAwake(spec.play_on_awake);
+    source->SetClip(options.clip);
+    source->SetLoop(options.loop);
+    source->SetVolume(options.volume);
+    source->SetGroup(options.group);
+    source->SetPlayOnAwake(options.play_on_awake);
     return static_cast<AudioSource*>(e->AddComponent(std::move(source)));
   }
-  AudioSource* AddSource(const std::string& name) { return AddSource(name, SourceSpec{}); }
+  AudioSource* AddSource(const std::string& name) { return AddSource(name, SourceOptions{}); }
 
   void Run(double seconds, float dt = kDt) {
     const long frames = std::lround(seconds / dt);
@@ -228,7 +228,7 @@ TEST_F(AudioSceneTest, StopAndPlayAgainRestartWithOneVoice) {
 }
 
 TEST_F(AudioSceneTest, SourceWithoutPlayOnAwakeWaitsForPlay) {
-  AudioSource* s = AddSource("Tap", SourceSpec{.play_on_awake = false});
+  AudioSource* s = AddSource("Tap", SourceOptions{.play_on_awake = false});
   EXPECT_FALSE(s->IsPlaying());
   Run(0.5);
   EXPECT_EQ(backend_->PlayingCount(), 0);
@@ -239,7 +239,7 @@ TEST_F(AudioSceneTest, SourceWithoutPlayOnAwakeWaitsForPlay) {
 }
 
 TEST_F(AudioSceneTest, ClipThatCannotBeReadStopsPlayingAtTheStart) {
-  AudioSource* s = AddSource("Broken", SourceSpec{.clip = "sounds/missing.wav"});
+  AudioSource* s = AddSource("Broken", SourceOptions{.clip = "sounds/missing.wav"});
   engine_->Frame(kDt);
   EXPECT_FALSE(s->IsPlaying());
   EXPECT_EQ(backend_->PlayingCount(), 0);
@@ -270,8 +270,8 @@ TEST_F(AudioSceneTest, ScreenFileFieldsReachTheSource) {
 // --- gains ---
 
 TEST_F(AudioSceneTest, HeardGainIsVolumeTimesGroupGain) {
-  AudioSource* music = AddSource("Music", SourceSpec{.volume = 0.5f, .group = "BGM"});
-  AudioSource* rain = AddSource("Rain", SourceSpec{.volume = 0.8f, .group = "SE"});
+  AudioSource* music = AddSource("Music", SourceOptions{.volume = 0.5f, .group = "BGM"});
+  AudioSource* rain = AddSource("Rain", SourceOptions{.volume = 0.8f, .group = "SE"});
   engine_->Frame(kDt);
   EXPECT_FLOAT_EQ(HeardGain(*music), 0.5f);
   EXPECT_FLOAT_EQ(HeardGain(*rain), 0.8f);
@@ -307,7 +307,7 @@ TEST_F(AudioSceneTest, ClipThatDoesNotLoopEndsAfterItsLengthOfGameTime) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dt);
-    AudioSource* s = AddSource("Once" + std::to_string(n++), SourceSpec{.clip = "sounds/one_second.wav", .loop = false});
+    AudioSource* s = AddSource("Once" + std::to_string(n++), SourceOptions{.clip = "sounds/one_second.wav", .loop = false});
     int frames = 0;
     while (s->IsPlaying() && frames < 1000) {
       engine_->Frame(c.dt);
@@ -346,7 +346,7 @@ TEST_F(AudioSceneTest, FadeFollowsTheCubicCurve) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.start << " -> " << c.target << " over " << c.duration << " at "
                                     << c.elapsed);
-    AudioSource* s = AddSource("Fade" + std::to_string(n++), SourceSpec{.volume = c.start});
+    AudioSource* s = AddSource("Fade" + std::to_string(n++), SourceOptions{.volume = c.start});
     FadeVolume(*engine_, *s, c.target, c.duration);
     Run(c.elapsed);
     EXPECT_NEAR(s->volume(), c.expected, 1e-6f);
@@ -358,7 +358,7 @@ TEST_F(AudioSceneTest, FadeFollowsTheCubicCurve) {
 }
 
 TEST_F(AudioSceneTest, FadeToSilenceKeepsPlaying) {
-  AudioSource* s = AddSource("Music", SourceSpec{.group = "BGM"});
+  AudioSource* s = AddSource("Music", SourceOptions{.group = "BGM"});
   FadeVolume(*engine_, *s, 0.0f, 3.0f);
   Run(5.0);
   EXPECT_EQ(s->volume(), 0.0f);
