@@ -50,7 +50,7 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
                             app->browser_.get(),  app->audio_.get(),     app->store_.get()};
   app->loader_ = std::make_unique<ScreenLoader>(app->components_, app->handlers_, screens, assets);
   app->engine_ = std::make_unique<Engine>(app->services_, app->components_, app->handlers_, *app->loader_);
-  app->game_ = std::make_unique<Game>(*app->engine_, *app->store_, options.config);
+  app->game_ = std::make_unique<Game>(*app->engine_, *app->store_, app->options_.config);
   RegisterGame(*app->game_, app->components_, app->handlers_);
   AudioSystem* audio = app->audio_.get();
   app->engine_->AddFrameService([audio](float dt) { audio->Update(dt); });

@@ -392,6 +392,10 @@ class TreeBuilder {
 
 }  // namespace
 
+struct ScreenLoader::ParsedScreen {
+  json document;
+};
+
 ScreenLoader::ScreenLoader(const ComponentRegistry& components, const HandlerRegistry& handlers,
                            std::string screens_dir, std::string assets_dir)
     : components_(components), handlers_(handlers), screens_dir_(std::move(screens_dir)),
@@ -404,14 +408,22 @@ std::unique_ptr<Element> ScreenLoader::Build(Engine& engine, const std::string& 
     *error = file + ": not a screen name";
     return nullptr;
   }
-  std::ifstream in(fs::path(screens_dir_) / (name + ".json"), std::ios::binary);
-  if (!in) {
-    *error = file + ": no such screen file";
-    return nullptr;
+  auto cached = parsed_.find(name);
+  if (cached == parsed_.end()) {
+    std::ifstream in(fs::path(screens_dir_) / (name + ".json"), std::ios::binary);
+    if (!in) {
+      *error = file + ": no such screen file";
+      return nullptr;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = std::make_shared<ParsedScreen>();
+    parsed->document = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    if (parsed->document.is_discarded()) return BuildFromText(engine, name, text.str(), file, error);
+    cached = parsed_.emplace(name, std::move(parsed)).first;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return BuildFromText(engine, name, text.str(), file, error);
+  std::shared_ptr<const ParsedScreen> keep = cached->second;
+  return BuildFromDocument(engine, name, &keep->document, file, error);
 }
 
 std::unique_ptr<Element> ScreenLoader::BuildFromText(Engine& engine, const std::string& name,
@@ -429,6 +441,13 @@ std::unique_ptr<Element> ScreenLoader::BuildFromText(Engine& engine, const std::
     *error = file + ": not valid JSON";
     return nullptr;
   }
+  return BuildFromDocument(engine, name, &doc, file, error);
+}
+
+std::unique_ptr<Element> ScreenLoader::BuildFromDocument(Engine& engine, const std::string& name,
+                                                         const void* document, const std::string& file,
+                                                         std::string* error) const {
+  const json& doc = *static_cast<const json*>(document);
   auto root = std::make_unique<Element>(engine, name);
   root->rect.anchor = Anchor::Fill;
   try {

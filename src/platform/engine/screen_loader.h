@@ -10,6 +10,7 @@
 // the screen root ("Shop/Botoru1").
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ class ScreenLoader {
   const HandlerRegistry& handlers_;
   std::string screens_dir_;
   std::string assets_dir_;
+  // Screen files are read and parsed once; a reload builds from the parsed document.
+  struct ParsedScreen;
+  mutable std::map<std::string, std::shared_ptr<const ParsedScreen>> parsed_;
+  std::unique_ptr<Element> BuildFromDocument(Engine& engine, const std::string& name, const void* document,
+                                             const std::string& file, std::string* error) const;
 };
 
 }  // namespace ame
