@@ -40,6 +40,11 @@ class Btn : public GameComponent {
   // Store-wide actions.
   void Reset();
   void Point();
+
+  // Ranking: send the stored play time.
+  void SaveBtn();
+  static void Save(Game& game);
+  static void SendScore(Game& game, int score);
 };
 
 // Adds the handlers of this file's subsystem to the registry.

@@ -14,6 +14,7 @@ namespace ame {
 
 class AudioSystem;
 class ProgressStore;
+class RecordService;
 
 // Uniform integer in [min, max).
 class Random {
@@ -131,6 +132,7 @@ struct Services {
   Browser* browser = nullptr;
   AudioSystem* audio = nullptr;
   ProgressStore* store = nullptr;
+  RecordService* records = nullptr;  // backend records (the online ranking)
 };
 
 }  // namespace ame
