@@ -56,7 +56,7 @@ Element* ControlOf(Element* e) {
 
 Element* FirstWithHandler(Element* e, const std::string& handler) {
   if (e == nullptr || e->dead() || !e->ActiveInHierarchy()) return nullptr;
-  if (e->on_press == handler || e->on_change == handler) return e;
+  if (e->RunsOnPress(handler) || e->on_change == handler) return e;
   for (auto& child : e->children())
     if (Element* c = FirstWithHandler(child.get(), handler)) return c;
   return nullptr;

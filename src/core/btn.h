@@ -41,6 +41,14 @@ class Btn : public GameComponent {
   void Reset();
   void Point();
 
+  // Stage-one bonuses: a fairy tapped, a video prompt tapped, the video reward granted.
+  void Yousei();
+  void DogaQ();
+  void Doga();
+
+  // Replays the "not enough drops" notice of a purchase control.
+  void ReplayNotice();
+
   // Ranking: send the stored play time.
   void SaveBtn();
   static void Save(Game& game);

@@ -31,9 +31,9 @@ struct Game {
 class GameComponent : public Component {
  public:
   explicit GameComponent(Game& game) : game_(game) {}
+  Game& game() const { return game_; }
 
  protected:
-  Game& game() const { return game_; }
   GameState& state() const { return game_.state; }
   ProgressStore& store() const { return game_.store; }
 

@@ -1,9 +1,11 @@
 #include "ads/ads.h"
 #include "audio/sound_player.h"
 #include "core/btn.h"
+#include "core/effects.h"
 #include "core/flow_components.h"
 #include "core/game.h"
 #include "platform/engine/builtin.h"
+#include "ranking/ranking.h"
 #include "stage1/ame_controller.h"
 
 namespace ame {
@@ -14,9 +16,11 @@ void RegisterGame(Game& game, ComponentRegistry& components, HandlerRegistry& ha
   RegisterGameComponent<StartMae>(components, game);
   RegisterGameComponent<DebugOnly>(components, game);
   RegisterMenuHandlers(game, handlers);
+  RegisterEffects(game, components);
   RegisterSoundPlayers(game, components);
   RegisterAds(game, components, handlers);
   RegisterStageOne(game, components, handlers);
+  RegisterRanking(game, handlers);
 }
 
 }  // namespace ame

@@ -1,26 +1,194 @@
 #include "stage1/ame_controller.h"
 
+#include <string>
+
 #include "audio/sound_player.h"
+#include "core/btn.h"
+#include "core/keys.h"
+#include "platform/engine/element.h"
+#include "platform/engine/fields.h"
+#include "stage1/stage_furniture.h"
+#include "upgrades/stage_one_ladders.h"
+#include "upgrades/stage_one_shop.h"
 
 namespace ame {
 
-void Ame::Setup() { game().services.display->KeepAwake(true); }
+namespace {
+constexpr float kSavePeriod = 0.994f;
+constexpr int kPromptPlaces = 6;  // YoseiOn1..6 and DogaOn1..6
+constexpr Vec2 kPanelShown{0.0f, 0.0f};
+
+template <size_t N>
+void RefArray(FieldVisitor& f, const char* stem, std::array<Element*, N>& refs) {
+  for (size_t i = 0; i < N; ++i) f.Ref(stem + std::to_string(i + 1), refs[i], /*required=*/true);
+}
+
+template <size_t N>
+void HideAll(const std::array<Element*, N>& elements) {
+  for (Element* e : elements)
+    if (e) e->SetActive(false);
+}
+}  // namespace
+
+void Ame::VisitFields(FieldVisitor& f) {
+  f.Slider("PointSlider", PointSlider, true);
+  f.Label("Point", Point, true);
+  f.Ref("Fade1", Fade1, true);
+  f.Ref("Setting", Setting, true);
+  f.Ref("Menu", Menu, true);
+  f.Ref("Gage", Gage, true);
+  f.Ref("Shop", Shop, true);
+  RefArray(f, "Music", Music);
+  RefArray(f, "Kyara", Kyara);
+  RefArray(f, "Haikei", Haikei);
+  f.Ref("Ame1", Ame1, true);
+  f.Ref("Ame2", Ame2, true);
+  f.Ref("YoseI", YoseI, true);
+  f.Label("Yousei", Yousei, true);
+  RefArray(f, "YoseiOn", YoseiOn);
+  RefArray(f, "DogaOn", DogaOn);
+  f.Ref("NyusyuOn", NyusyuOn, true);
+  f.Label("AllTime", AllTime, true);
+  f.Label("Zikoku", Zikoku, true);
+}
+
+void Ame::ShowBalance() {
+  if (IsBottleTier(state().Ame.Cup) && Point) Point->SetText(BalanceText(PointTime, state().Ame.Cup));
+}
+
+void Ame::Setup() {
+  AmeClassState& s = state().Ame;
+  Game& g = game();
+  g.services.display->KeepAwake(true);
+  state().StorySelect.FadeF = false;
+
+  ShowTrack(g, Music);
+  (g.random().Range(1, 3) == 1 ? Ame1 : Ame2)->SetActive(true);
+
+  // A reload flag keeps the character and background of the previous load.
+  const bool reloaded = s.SettingChangeF || s.ShopChangeF || s.YouseiF || s.DogaF || s.MusicStopF;
+  if (!reloaded) s.R1 = g.random().Range(1, 6);
+  ShowNumbered(Kyara, s.R1);
+  if (!reloaded) s.R2 = g.random().Range(1, 5);
+  ShowNumbered(Haikei, s.R2);
+
+  s.Cup = Read(store(), keys::Botoru);
+  if (IsBottleTier(s.Cup) && PointSlider) PointSlider->max_value = static_cast<float>(s.Cup);
+  s.TimePlusShizuku = Read(store(), keys::PlusShizuku);
+  PointTime = Read(store(), keys::NowShizuku);
+  if (PointSlider) PointSlider->value = PointTime;
+  ShowBalance();
+
+  // The first flag that is set tells why the screen was reloaded; only it is cleared.
+  if (s.SettingChangeF) {
+    s.SettingChangeF = false;
+    Setting->rect.pos = kPanelShown;
+    Gage->SetActive(false);
+    Menu->SetActive(false);
+  } else if (s.ShopChangeF) {
+    s.ShopChangeF = false;
+    NyusyuOn->SetActive(true);
+    Shop->rect.pos = kPanelShown;
+    Gage->SetActive(false);
+    Menu->SetActive(false);
+  } else if (s.YouseiF) {
+    s.YouseiF = false;
+    YoseI->SetActive(true);
+    Yousei->SetText("+" + std::to_string(Read(store(), keys::Yosei)) + "P");
+  } else if (s.DogaF) {
+    s.DogaF = false;
+    YoseI->SetActive(true);
+    Yousei->SetText("+" + std::to_string(Read(store(), keys::Doga)) + "P");
+  } else if (s.MusicStopF) {
+    s.MusicStopF = false;
+  } else {
+    Fade1->SetActive(true);
+  }
+  PlayTime();
+}
+
+void Ame::PlayTime() { ShowPlayTime(store(), AllTime); }
 
 void Ame::Tick(float dt) {
-  // Move to the episode list, two seconds after the button.
-  if (state().Ame.SceneF) {
+  AmeClassState& s = state().Ame;
+  Game& g = game();
+
+  // 1. The move to the episode list, two seconds after the button.
+  if (s.SceneF) {
     time -= dt;
     if (time <= 0.0f) {
       time = 0.0f;
-      state().Ame.SceneF = false;
-      Sound::DeleteInstance(game());
-      game().engine.LoadScreen("Story");
+      s.SceneF = false;
+      Sound::DeleteInstance(g);
+      g.engine.LoadScreen("Story");
     }
   }
+
+  // 2. Drops accumulate: the rate is formed as an integer, then made a float.
+  PointTime += dt * static_cast<float>(s.TimePlusShizuku + 1);
+
+  // 3. Once per save period the running balance is shown and stored.
+  s.PlusShizukuTime -= dt;
+  if (s.PlusShizukuTime <= 0.0f) {
+    if (PointSlider) PointSlider->value = PointTime;
+    ShowBalance();
+    Write(store(), keys::NowShizuku, PointTime);
+    store().Save();
+    s.PlusShizukuTime = kSavePeriod;
+  }
+
+  // 4. The bottle holds no more than its capacity (after the save, as the game always did).
+  if (PointTime >= static_cast<float>(s.Cup)) PointTime = static_cast<float>(s.Cup);
+
+  // 5. The track has ended: store a new random one and reload.
+  if (s.MusicStopF) {
+    Write(store(), keys::BGMSelect, g.random().Range(1, 11));
+    store().Save();
+    g.engine.LoadScreen("Ame");
+  }
+
+  // 6. The reward popup lives three seconds.
+  time3 -= dt;
+  if (time3 <= 0.0f && YoseI) YoseI->SetActive(false);
+
+  // 7. The rain fairy shows up at one of six places.
+  s.Ytime -= dt;
+  if (s.Ytime <= 0.0f) s.Ytime = 0.0f;
+  if (s.Ytime <= 0.0f && !TimeYoseiF) {
+    TimeYoseiF = true;
+    HideAll(YoseiOn);
+    ShowNumbered(YoseiOn, g.random().Range(1, kPromptPlaces + 1));
+  }
+
+  // 8. So does the video prompt.
+  s.Dtime -= dt;
+  if (s.Dtime <= 0.0f) s.Dtime = 0.0f;
+  if (s.Dtime <= 0.0f && !TimeDogaF) {
+    TimeDogaF = true;
+    HideAll(DogaOn);
+    ShowNumbered(DogaOn, g.random().Range(1, kPromptPlaces + 1));
+  }
+
+  // 9. A play minute: counted, sent to the ranking and shown.
+  s.T60 -= dt;
+  if (s.T60 < 0.0f) s.T60 = 0.0f;
+  if (s.T60 <= 0.0f) {
+    s.T60 = 60.0f;
+    Write(store(), keys::Zikan, Read(store(), keys::Zikan) + 1);
+    store().Save();
+    PlayTime();
+  }
+
+  // 10. The clock, every frame.
+  if (Zikoku) Zikoku->SetText(g.services.time_text->ShortTime());
 }
 
-void RegisterStageOne(Game& game, ComponentRegistry& components, HandlerRegistry&) {
+void RegisterStageOne(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
   RegisterGameComponent<Ame>(components, game);
+  RegisterStageOneShop(game, components, handlers);
+  RegisterBtnHandler(handlers, "Yousei", &Btn::Yousei);
+  RegisterBtnHandler(handlers, "DogaQ", &Btn::DogaQ);
+  RegisterBtnHandler(handlers, "Doga", &Btn::Doga);
 }
 
 }  // namespace ame

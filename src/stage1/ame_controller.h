@@ -1,20 +1,58 @@
-// Ame: the controller of stage one.
+// Ame: the controller of stage one. Its set-up draws the whole screen from the store and
+// the reload flags; its tick accumulates drops, saves the running balance once per save
+// period and runs the stage's countdowns.
 #pragma once
+
+#include <array>
 
 #include "core/game.h"
 
 namespace ame {
+
+class SliderDrawable;
+class TextLabel;
 
 class Ame : public GameComponent {
  public:
   static constexpr const char* kTypeName = "Ame";
   using GameComponent::GameComponent;
   std::string_view TypeName() const override { return kTypeName; }
+  void VisitFields(FieldVisitor& fields) override;
   void Setup() override;
   void Tick(float dt) override;
 
+  // Redraws the play-time label from the store.
+  void PlayTime();
+
+  // Screen references.
+  SliderDrawable* PointSlider = nullptr;
+  TextLabel* Point = nullptr;
+  Element* Fade1 = nullptr;
+  Element* Setting = nullptr;
+  Element* Menu = nullptr;
+  Element* Gage = nullptr;
+  Element* Shop = nullptr;
+  std::array<Element*, 10> Music{};  // Music1..Music10
+  std::array<Element*, 4> Kyara{};   // Kyara1..Kyara4
+  std::array<Element*, 4> Haikei{};  // Haikei1..Haikei4
+  Element* Ame1 = nullptr;
+  Element* Ame2 = nullptr;
+  Element* YoseI = nullptr;
+  TextLabel* Yousei = nullptr;
+  std::array<Element*, 6> YoseiOn{};
+  std::array<Element*, 6> DogaOn{};
+  Element* NyusyuOn = nullptr;
+  TextLabel* AllTime = nullptr;
+  TextLabel* Zikoku = nullptr;
+
  private:
-  float time = 2.0f;  // countdown of the move to the episode list
+  void ShowBalance();
+
+  float PointTime = 0.0f;  // running balance
+  float time = 2.0f;       // countdown of the move to the episode list
+  float time3 = 3.0f;      // life of the reward popup
+  bool TimeYoseiF = false;  // a fairy prompt was placed during this load
+  bool TimeDogaF = false;   // a video prompt was placed during this load
 };
 
 void RegisterStageOne(Game& game, ComponentRegistry& components, HandlerRegistry& handlers);

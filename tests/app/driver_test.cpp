@@ -45,7 +45,7 @@ TEST(DriverTest, AScriptThatHoldsExitsZero) {
   TempDir dir;
   const std::string script = WriteFile(dir, "ok.ame",
                                        "# comment\n\nexpect screen Title\ntap Start\nframes 2\nexpect screen Ame\n"
-                                       "expect text ScreenName \"Ame\"\nexpect store Botoru absent\n");
+                                       "clock 09:41\nframes 1\nexpect text Zikoku \"09:41\"\nexpect store Botoru absent\n");
   const GameRun run = RunGame("--headless --script " + script + " --data-dir " + dir.File("save"));
   EXPECT_EQ(run.status, 0) << run.output;
 }

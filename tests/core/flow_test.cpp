@@ -21,8 +21,9 @@ AudioSource* SourceOf(GameApp& app, const char* name) {
   return e ? e->GetComponentInChildren<AudioSource>() : nullptr;
 }
 
+// Active elements with this name, the screen's and the survivors'.
 int CountNamed(Element* root, const std::string& name) {
-  if (root == nullptr || root->dead()) return 0;
+  if (root == nullptr || root->dead() || !root->active_self()) return 0;
   int n = root->name() == name ? 1 : 0;
   for (auto& child : root->children()) n += CountNamed(child.get(), name);
   return n;

@@ -50,9 +50,15 @@ class Element {
   ImageDrawable* image() const;
   void SetDrawable(std::unique_ptr<Drawable> drawable) { drawable_ = std::move(drawable); }
 
-  // Controls: the handler run on a press, the handler run when a slider's value changes.
-  std::string on_press;
+  // Controls: the handlers run on a press (in order), the handler run when a slider's
+  // value changes.
+  std::vector<std::string> on_press;
   std::string on_change;
+  bool RunsOnPress(std::string_view handler) const {
+    for (const auto& h : on_press)
+      if (h == handler) return true;
+    return false;
+  }
   bool IsControl() const { return !on_press.empty() || (slider() && slider()->interactive); }
 
   Element* AddChild(std::unique_ptr<Element> child);

@@ -309,7 +309,12 @@ void Engine::DeliverInput() {
       if (!present) continue;
     }
     if (control == nullptr || control->dead() || !control->ActiveInHierarchy()) continue;
-    if (!control->on_press.empty()) RunHandler(control->on_press, *control);
+    // Copied: a handler may reload the screen, but the element lives to the frame's end.
+    const std::vector<std::string> handlers = control->on_press;
+    for (const std::string& handler : handlers) {
+      if (control->dead()) break;
+      RunHandler(handler, *control);
+    }
   }
 }
 

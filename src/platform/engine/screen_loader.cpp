@@ -273,13 +273,26 @@ class TreeBuilder {
     for (const char* key : {"onPress", "onChange"}) {
       auto it = j.find(key);
       if (it == j.end()) continue;
-      if (!it->is_string()) Fail(path, std::string("\"") + key + "\" must be a handler name");
-      const std::string handler = it->get<std::string>();
-      const HandlerRegistry::Handler* h = handlers_.Find(handler);
-      if (h == nullptr) Fail(path, "unknown handler \"" + handler + "\"");
-      if (!h->required_component.empty() && e->GetComponentByType(h->required_component) == nullptr)
-        Fail(path, "handler \"" + handler + "\" needs a " + h->required_component + " component on this element");
-      (std::string(key) == "onPress" ? e->on_press : e->on_change) = handler;
+      const bool press = std::string(key) == "onPress";
+      std::vector<std::string> names;
+      if (it->is_string()) {
+        names.push_back(it->get<std::string>());
+      } else if (press && it->is_array() && !it->empty()) {
+        for (const json& n : *it) {
+          if (!n.is_string()) Fail(path, "\"onPress\" must be a handler name or a list of them");
+          names.push_back(n.get<std::string>());
+        }
+      } else {
+        Fail(path, std::string("\"") + key + "\" must be a handler name" + (press ? " or a list of them" : ""));
+      }
+      for (const std::string& handler : names) {
+        const HandlerRegistry::Handler* h = handlers_.Find(handler);
+        if (h == nullptr) Fail(path, "unknown handler \"" + handler + "\"");
+        if (!h->required_component.empty() && e->GetComponentByType(h->required_component) == nullptr)
+          Fail(path, "handler \"" + handler + "\" needs a " + h->required_component + " component on this element");
+      }
+      if (press) e->on_press = names;
+      else e->on_change = names.front();
     }
     if (!e->on_change.empty() && e->slider() == nullptr) Fail(path, "\"onChange\" is only for sliders");
     if (auto it = j.find("children"); it != j.end()) BuildChildren(*e, *it, path);

@@ -1,0 +1,28 @@
+// Pieces both stage screens share: the stored track choice, the character and
+// background pictures, the balance label and the play-time label.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "core/game.h"
+
+namespace ame {
+
+class TextLabel;
+
+// Shows the element of the stored track 1..10, or of a random one (not stored).
+void ShowTrack(Game& game, const std::array<Element*, 10>& music);
+// Shows picture n (1-based) of the set; any other number shows none.
+template <size_t N>
+void ShowNumbered(const std::array<Element*, N>& pictures, int n) {
+  if (n >= 1 && n <= static_cast<int>(N) && pictures[static_cast<size_t>(n - 1)])
+    pictures[static_cast<size_t>(n - 1)]->SetActive(true);
+}
+// The balance over the capacity: "124\n――\n500".
+std::string BalanceText(float balance, int capacity);
+// "プレイ時間\n" + hours + "：" + two-digit minutes, from the stored play minutes.
+std::string PlayTimeText(int minutes);
+void ShowPlayTime(const ProgressStore& store, TextLabel* label);
+
+}  // namespace ame

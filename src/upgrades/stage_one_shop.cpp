@@ -1,0 +1,119 @@
+#include "upgrades/stage_one_shop.h"
+
+#include "core/btn.h"
+#include "platform/engine/element.h"
+#include "platform/engine/fields.h"
+#include "upgrades/stage_one_ladders.h"
+
+namespace ame {
+
+namespace {
+
+constexpr std::string_view kRateLabelHead = "1秒のあたりの雫上昇\n";
+
+// A purchase: pay `price` from the stored balance, let `write_tier` store the new tier,
+// then reload stage one with the shop open. Too few drops replays the notice instead.
+template <class WriteTier>
+void Buy(Btn& btn, int price, WriteTier write_tier) {
+  Game& game = btn.game();
+  const float balance = Read(game.store, keys::NowShizuku);
+  // A balance that is not a number compares false and never buys.
+  if (balance >= static_cast<float>(price)) {
+    write_tier(game.store);
+    Write(game.store, keys::NowShizuku, balance - static_cast<float>(price));
+    game.state.Ame.ShopChangeF = true;
+    game.store.Save();
+    game.engine.LoadScreen("Ame");
+  } else {
+    btn.ReplayNotice();
+  }
+}
+
+}  // namespace
+
+void Btn::ReplayNotice() {
+  if (Obj1 == nullptr) return;
+  Obj1->SetActive(false);
+  Obj1->SetActive(true);
+}
+
+void Shop::VisitFields(FieldVisitor& f) {
+  for (const ValueLadder* ladder : kValueLadders) {
+    for (size_t i = 0; i < ladder->count; ++i) {
+      const std::string name(ladder->tiers[i].element);
+      f.Ref(name, tiers_[name], /*required=*/true);
+    }
+    const std::string label(ladder->label_field);
+    f.Label(label, labels_[label], /*required=*/true);
+  }
+  for (const RateTier& tier : kRateTiers) {
+    const std::string name(tier.element);
+    f.Ref(name, tiers_[name], /*required=*/true);
+  }
+  const std::string rate_label(kRateLabelField);
+  f.Label(rate_label, labels_[rate_label], /*required=*/true);
+}
+
+Element* Shop::Tier(std::string_view element_name) const {
+  auto it = tiers_.find(element_name);
+  return it == tiers_.end() ? nullptr : it->second;
+}
+
+TextLabel* Shop::Label(std::string_view field) const {
+  auto it = labels_.find(field);
+  return it == labels_.end() ? nullptr : it->second;
+}
+
+void Shop::Setup() {
+  // Bottle, fairy, video: an exact match on the stored value, or nothing for that line.
+  for (const ValueLadder* ladder : kValueLadders) {
+    const ValueTier* tier = ladder->Find(Read(store(), ladder->key));
+    if (tier == nullptr) continue;
+    if (Element* e = Tier(tier->element)) e->SetActive(true);
+    if (TextLabel* label = Label(ladder->label_field)) label->SetText(std::string(tier->label));
+  }
+  // Drops per second: the numbers follow "PlusShizuku", the element follows "ByoShizuku".
+  const int plus = Read(store(), keys::PlusShizuku);
+  TextLabel* rate_label = Label(kRateLabelField);
+  if (rate_label)
+    rate_label->SetText(std::string(kRateLabelHead) + std::to_string(plus + 1) + "雫 → " + std::to_string(plus + 2) +
+                        "雫");
+  const int tier = Read(store(), keys::ByoShizuku);
+  for (const RateTier& rate : kRateTiers) {
+    if (rate.tier != tier) continue;
+    if (Element* e = Tier(rate.element)) e->SetActive(true);
+    if (rate.handler.empty() && rate_label)
+      rate_label->SetText(std::string(kRateLabelHead) + "現在：" + std::to_string(plus + 1) + "雫");
+  }
+}
+
+void RegisterStageOneShop(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
+  RegisterGameComponent<Shop>(components, game);
+  auto on_btn = [](auto action) {
+    return [action](Element& control) {
+      if (Btn* btn = control.GetComponent<Btn>()) action(*btn);
+    };
+  };
+  for (const ValueLadder* ladder : kValueLadders) {
+    for (size_t i = 0; i < ladder->count; ++i) {
+      const ValueTier tier = ladder->tiers[i];
+      if (tier.handler.empty()) continue;
+      const IntKey key = ladder->key;
+      handlers.Register(std::string(tier.handler), Btn::kTypeName, on_btn([tier, key](Btn& btn) {
+        Buy(btn, tier.price, [&](ProgressStore& store) { Write(store, key, tier.next); });
+      }));
+    }
+  }
+  for (const RateTier& rate : kRateTiers) {
+    if (rate.handler.empty()) continue;
+    const RateTier tier = rate;
+    handlers.Register(std::string(tier.handler), Btn::kTypeName, on_btn([tier](Btn& btn) {
+      Buy(btn, tier.price, [&](ProgressStore& store) {
+        Write(store, keys::ByoShizuku, tier.tier + 1);                           // an absolute tier
+        Write(store, keys::PlusShizuku, Read(store, keys::PlusShizuku) + 1);  // an increment
+      });
+    }));
+  }
+}
+
+}  // namespace ame

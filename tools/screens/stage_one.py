@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Writes screens/Ame.json, stage one: backgrounds, rain, the girl, the sound players,
+the gauge, the menu, the fairy and video prompts, the shop and settings panels, the
+reward popup and the video question. Run it after changing the layout:
+    python3 tools/screens/stage_one.py
+Layout units: 1080 x 1920, y downwards; the top and bottom 150 units are kept free for
+the banners."""
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from screenlib import DARK, WHITE, btn, button, element, label, write  # noqa: E402
+
+ASSETS = pathlib.Path(__file__).resolve().parents[2] / "assets"
+
+# Fairy tiers, video tiers and per-second tiers with their prices, in shop order.
+BOTTLE = [(500, 500), (2500, 2500), (10000, 10000), (99999, None)]
+FAIRY = [(50, 100), (75, 200), (100, 500), (150, 1000), (200, 2000), (250, 3000), (300, 4000), (400, 5000),
+         (500, 6000), (600, 7000), (700, 8000), (800, 9000), (900, 10000), (1000, None)]
+VIDEO = [(100, 100), (150, 500), (300, 1000), (500, 2000), (750, 3000), (1000, 4000), (1500, 5000), (2000, 7500),
+         (2500, 10000), (3000, 15000), (3500, 20000), (4000, 50000), (4500, 99999), (5000, None)]
+RATE = [500, 2500, 10000, 99999, None]
+
+
+def art(path, fallback):
+    """The art's PNG path if its SVG source exists, else a stand-in."""
+    svg = ASSETS / (path[:-4] + ".svg")
+    return path if svg.exists() else fallback
+
+
+def backgrounds():
+    return [element(f"Haikei{i}", active=False, image=art(f"art/bg/haikei{i}.png", "bg/plain.png"))
+            for i in range(1, 5)]
+
+
+def rain(name, count, slant, speed, opacity):
+    return element(name, active=False, components=[
+        {"type": "RainFall", "image": art("art/props/drop.png", "ui/drop.png"), "count": count, "slant": slant,
+         "speed": speed, "opacity": opacity}])
+
+
+def girls():
+    return [element(f"Kyara{i}", "bottom", (0, -170), (600, 1100), active=False,
+                    image=art(f"art/girl/kyara{i}.png", "ui/girl.png")) for i in range(1, 5)]
+
+
+def sound_players():
+    rain_player = element("雨", components=[
+        {"type": "Sound"},
+        {"type": "AudioSource", "clip": "sounds/rain.ogg", "loop": True, "volume": 0, "group": "SE"}])
+    tracks = []
+    for n in range(1, 11):
+        clip = f"music/track{n:02d}.ogg"
+        if not (ASSETS / "music" / f"track{n:02d}.ogg.sh").exists():
+            clip = "music/track01.ogg"
+        tracks.append(element(f"Music{n}", active=False, children=[element("音楽", components=[
+            {"type": "Sound2"},
+            {"type": "AudioSource", "clip": clip, "loop": False, "volume": 0, "group": "BGM"},
+            {"type": "Audio", "audio": f"Music{n}/音楽"}])]))
+    return [rain_player] + tracks
+
+
+def top_bar():
+    return [
+        label("AllTime", "プレイ時間\n0：00", "top-left", (40, 170), (420, 130), font=44, align="left"),
+        label("Zikoku", "12:00", "top-right", (-40, 170), (300, 80), font=52, align="right"),
+    ]
+
+
+def gauge():
+    return element("Gage", "top", (0, 300), (960, 330), children=[
+        element("GageBack", colour=[0.05, 0.1, 0.18, 0.45]),
+        label("Point", "0\n――\n500", "top", (0, 10), (600, 230), font=58),
+        element("PointSlider", "bottom", (0, -20), (880, 64),
+                slider={"value": 0, "max": 500, "fill": [0.55, 0.8, 1.0, 1], "back": [0.1, 0.16, 0.28, 0.9]}),
+    ])
+
+
+def prompts():
+    places = [(-330, -250), (330, -320), (-300, 60), (320, 140), (-280, 380), (300, 430)]
+    fairies = [element(f"YoseiOn{i + 1}", "center", p, (220, 220), active=False,
+                       image=art("art/props/fairy.png", "ui/fairy.png"), components=[btn()], onPress="Yousei")
+               for i, p in enumerate(places)]
+    videos = [element(f"DogaOn{i + 1}", "center", (-x, y + 90), (220, 220), active=False,
+                      image=art("art/props/video.png", "ui/video.png"),
+                      components=[btn(Obj1="DogaQuestion", Obj2=f"DogaOn{i + 1}", Txt1="DogaQuestion/Reward")],
+                      onPress="DogaQ")
+              for i, (x, y) in enumerate(places)]
+    return fairies + videos
+
+
+def menu():
+    items = [("ShopOpen", "ショップ", "Open", "Shop"), ("SettingOpen", "せってい", "Open", "Setting"),
+             ("StoryButton", "おはなし", "SceneF", None), ("HomeButton", "タイトル", "Home", None)]
+    return element("Menu", "bottom", (0, -160), (1040, 180), children=[
+        button(name, text, handler, "center", (-390 + 260 * i, 0), (240, 160), refs={"Obj1": obj}, font=46)
+        for i, (name, text, handler, obj) in enumerate(items)])
+
+
+def popup():
+    return element("YoseI", "center", (0, -120), (800, 300), active=False,
+                   image=art("art/props/popup.png", "ui/panel.png"),
+                   children=[label("Yousei", "+50P", size=(760, 200), font=110, color=DARK)])
+
+
+def notice(name, text, pos, seconds):
+    return element(name, "center", pos, (700, 200), active=False, image=art("art/props/notice.png", "ui/panel.png"),
+                   components=[{"type": "Notice", "seconds": seconds}],
+                   children=[label("Text", text, size=(660, 160), font=56, color=DARK)])
+
+
+def shop_line(index, field, tiers, prefix, handler_of, notice_path):
+    y = 130 + index * 160
+    elements = []
+    for i, (value, price) in enumerate(tiers):
+        name = f"{prefix}{i + 1}"
+        if price is None:
+            elements.append(element(name, "top-right", (-40, y), (300, 140), active=False,
+                                    image="ui/button.png", children=[label("Label", "MAX", size=(280, 120),
+                                                                           font=52, color=DARK)]))
+        else:
+            elements.append(button(name, f"{price}雫", handler_of(i), "top-right", (-40, y), (300, 140),
+                                   refs={"Obj1": notice_path}, font=48, active=False))
+    return [label(field, "", "top-left", (40, y), (600, 140), font=40, color=DARK, align="left")] + elements
+
+
+def shop_panel():
+    lines = []
+    lines += shop_line(0, "BotoruText", BOTTLE, "Botoru", lambda i: f"Botoru{i + 1}", "Shop/NotEnough")
+    lines += shop_line(1, "ByoText", [(i, p) for i, p in enumerate(RATE)], "ByoShizuku",
+                       lambda i: f"ShizukuUp{i + 1}", "Shop/NotEnough")
+    lines += shop_line(2, "YoseiText", FAIRY, "AmeNoYosei", lambda i: f"BuyYousei{i + 1:02d}", "Shop/NotEnough")
+    lines += shop_line(3, "DogaText", VIDEO, "DogaKokoku", lambda i: f"BuyDoga{i + 1:02d}", "Shop/NotEnough")
+    refs = {}
+    for prefix, tiers in (("Botoru", BOTTLE), ("AmeNoYosei", FAIRY), ("DogaKokoku", VIDEO), ("ByoShizuku", RATE)):
+        for i in range(len(tiers)):
+            refs[f"{prefix}{i + 1}"] = f"Shop/{prefix}{i + 1}"
+    for field in ("BotoruText", "YoseiText", "DogaText", "ByoText"):
+        refs[field] = f"Shop/{field}"
+    return element("Shop", "bottom", (0, 900), (1000, 900), image="ui/panel.png",
+                   components=[dict({"type": "Shop"}, **refs)],
+                   children=[label("ShopTitle", "ショップ", "top", (0, 40), (600, 80), font=56, color=DARK)] + lines + [
+                       close_button("ShopClose", "Shop"), notice("NotEnough", "雫が足りません", (0, -60), 1.5)])
+
+
+def close_button(name, panel):
+    # Closing a panel also brings back the menu and the gauge that a reload may have hidden.
+    return element(name, "top-right", (-20, 20), (130, 130), image="ui/button.png",
+                   components=[btn(Obj1=panel), {"type": "ShowTarget", "target": "Menu", "target2": "Gage"}],
+                   onPress=["Close", "Show"], children=[label("Label", "×", size=(110, 110), font=64, color=DARK)])
+
+
+def setting_panel():
+    return element("Setting", "bottom", (0, 900), (1000, 900), image="ui/panel.png", children=[
+        label("SettingTitle", "せってい", "top", (0, 40), (600, 80), font=56, color=DARK),
+        button("ProfileButton", "作者のページ", "MyTwitterURL", "top", (-250, 420), (440, 140), font=44),
+        button("PrivacyButton", "プライバシー", "PraivasyURL", "top", (230, 420), (440, 140), font=44),
+        button("StoreButton", "ストア", "AmeURL", "top", (-250, 580), (440, 140), font=44),
+        element("ResetOpen", "top", (230, 580), (440, 140), image="ui/button.png",
+                components=[{"type": "ShowTarget", "target": "Setting/ResetConfirm"}], onPress="Show",
+                children=[label("Label", "はじめから", size=(410, 120), font=44, color=DARK)]),
+        button("PointButton", "テスト用の雫", "Point", "top", (-250, 740), (440, 120), font=40,
+               components=[{"type": "DebugOnly"}]),
+        close_button("SettingClose", "Setting"),
+        element("ResetConfirm", active=False, colour=[0.05, 0.08, 0.12, 0.9], children=[
+            label("ResetQuestion", "すべての進みぐあいが消えます。\nほんとうに、はじめからにしますか？", "top", (0, 180),
+                  (940, 200), font=46),
+            button("ResetYes", "消す", "Reset", "top", (-230, 440), (400, 150)),
+            element("ResetNo", "top", (230, 440), (400, 150), image="ui/button.png",
+                    components=[{"type": "ShowTarget", "target": "Setting/ResetConfirm"}], onPress="Hide",
+                    children=[label("Label", "やめる", size=(380, 130), font=52, color=DARK)]),
+        ]),
+    ])
+
+
+def video_question():
+    return element("DogaQuestion", "center", (0, 0), (940, 620), active=False, image="ui/panel.png", children=[
+        label("Question", "動画広告を視聴して、\nポイントをゲットしますか？", "top", (0, 70), (880, 200), font=50,
+              color=DARK),
+        label("Reward", "100Pゲット", "top", (0, 270), (880, 100), font=64, color=DARK),
+        button("DogaWatch", "見る", "Doga", "bottom", (-220, -50), (380, 150), refs={"Txt1": "DogaQuestion/Question"}),
+        element("DogaClose", "bottom", (220, -50), (380, 150), image="ui/button.png",
+                components=[{"type": "ShowTarget", "target": "DogaQuestion"}], onPress="Hide",
+                children=[label("Label", "やめる", size=(360, 130), font=52, color=DARK)]),
+    ])
+
+
+def controller():
+    refs = {"PointSlider": "Gage/PointSlider", "Point": "Gage/Point", "Fade1": "Fade1", "Setting": "Setting",
+            "Menu": "Menu", "Gage": "Gage", "Shop": "Shop", "Ame1": "Ame1", "Ame2": "Ame2", "YoseI": "YoseI",
+            "Yousei": "YoseI/Yousei", "NyusyuOn": "NyusyuOn", "AllTime": "AllTime", "Zikoku": "Zikoku"}
+    for n in range(1, 11):
+        refs[f"Music{n}"] = f"Music{n}"
+    for n in range(1, 5):
+        refs[f"Kyara{n}"] = f"Kyara{n}"
+        refs[f"Haikei{n}"] = f"Haikei{n}"
+    for n in range(1, 7):
+        refs[f"YoseiOn{n}"] = f"YoseiOn{n}"
+        refs[f"DogaOn{n}"] = f"DogaOn{n}"
+    return element("AmeController", components=[dict({"type": "Ame"}, **refs)])
+
+
+def main():
+    elements = (backgrounds() + [rain("Ame1", 70, 0.12, 1500, 0.55), rain("Ame2", 130, 0.28, 1900, 0.45)] + girls()
+                + sound_players() + top_bar() + [gauge()] + prompts() + [menu(), popup()]
+                + [notice("NyusyuOn", "入手しました！", (0, -520), 2.0), shop_panel(), setting_panel(),
+                   video_question(), element("Fade1", active=False, colour=[0, 0, 0, 1],
+                                             components=[{"type": "FadeIn", "seconds": 1.0}]),
+                   controller()])
+    write("Ame", elements)
+
+
+if __name__ == "__main__":
+    main()
