@@ -1,0 +1,616 @@
+#include "platform/store/sqlite_progress_store.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/services/services.h"
+#include "platform/store/store_files.h"
+
+namespace ame {
+
+namespace {
+
+namespace fs = std::filesystem;
+using store::StoredType;
+
+// Stored text is compared whole when the file is opened: any other table, index, trigger
+// or collation means the file is not one we wrote.
+constexpr const char* kSchema =
+    "CREATE TABLE progress(key TEXT PRIMARY KEY COLLATE BINARY NOT NULL, type INTEGER NOT NULL, "
+    "value BLOB NOT NULL) WITHOUT ROWID";
+constexpr int kApplicationId = 0x416d6531;  // "Ame1"
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 2000;
+
+StoredType ToStored(ProgressStore::Type type) {
+  switch (type) {
+    case ProgressStore::Type::Int: return StoredType::Int;
+    case ProgressStore::Type::Float: return StoredType::Float;
+    case ProgressStore::Type::Text: return StoredType::Text;
+  }
+  return StoredType::Text;
+}
+
+std::optional<ProgressStore::Type> FromStored(sqlite3_int64 code) {
+  switch (code) {
+    case static_cast<int>(StoredType::Int): return ProgressStore::Type::Int;
+    case static_cast<int>(StoredType::Float): return ProgressStore::Type::Float;
+    case static_cast<int>(StoredType::Text): return ProgressStore::Type::Text;
+    default: return std::nullopt;
+  }
+}
+
+void PutBits(uint32_t bits, unsigned char out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+uint32_t GetBits(const unsigned char in[4]) {
+  uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
+  return bits;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
+
+// What opening an existing file found.
+enum class Verdict { Ok, Broken, Failed };
+
+struct Check {
+  Verdict verdict = Verdict::Ok;
+  std::string reason;
+};
+
+Check FromSqlite(sqlite3* db, int rc, const char* step) {
+  Check check;
+  check.reason = std::string(step) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  switch (rc & 0xff) {
+    // What the file itself says about its contents.
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR:  // unreadable schema, unsupported file format
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+    case SQLITE_TOOBIG:
+      check.verdict = Verdict::Broken;
+      break;
+    case SQLITE_IOERR:
+      check.verdict = rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ || rc == SQLITE_IOERR_CORRUPTFS
+                          ? Verdict::Broken
+                          : Verdict::Failed;
+      break;
+    // Someone else holds the file, or the machine refuses us (locks, permissions, no
+    // memory, no descriptors, a full disk): the file may well be fine, so it stays put.
+    default:
+      check.verdict = Verdict::Failed;
+      break;
+  }
+  return check;
+}
+
+Check Broken(std::string reason) { return {Verdict::Broken, std::move(reason)}; }
+
+// Runs one statement and returns its first column of its first row (if any).
+int QueryText(sqlite3* db, const char* sql, std::string* out) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    if (out) *out = text ? reinterpret_cast<const char*>(text) : "";
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+  }
+  int final_rc = sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? final_rc : rc;
+}
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void Configure(sqlite3* db) {
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
+struct RawRow {
+  std::string key;
+  bool key_is_text = false;
+  sqlite3_int64 type = 0;
+  bool value_is_blob = false;
+  std::vector<unsigned char> value;
+};
+
+// Opens an existing file and proves it is our database, whole, before anything is read.
+Check OpenExisting(const std::string& path, sqlite3** out, std::vector<RawRow>* rows) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return Broken("cannot be examined");
+  if (!S_ISREG(st.st_mode)) return Broken("is not a regular file");
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto fail = [&](Check check) {
+    sqlite3_close_v2(db);
+    return check;
+  };
+  if (rc != SQLITE_OK) return fail(FromSqlite(db, rc, "open"));
+  Configure(db);
+  // Closing would otherwise fold the log into the file, or delete it, even when the file
+  // turns out to be broken.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  // Only reads until the file has proved to be ours: a broken file is kept as it was found.
+  std::string text;
+  if ((rc = QueryText(db, "PRAGMA application_id", &text)) != SQLITE_OK)
+    return fail(FromSqlite(db, rc, "application id"));
+  if (text != std::to_string(kApplicationId)) return fail(Broken("is not a progress database (application id " + text + ")"));
+  if ((rc = QueryText(db, "PRAGMA user_version", &text)) != SQLITE_OK)
+    return fail(FromSqlite(db, rc, "version"));
+  if (text != std::to_string(kSchemaVersion)) return fail(Broken("has schema version " + text));
+
+  {
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_schema", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return fail(FromSqlite(db, rc, "schema"));
+    int objects = 0;
+    bool ours = false;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      ++objects;
+      auto column = [&](int i) {
+        const unsigned char* t = sqlite3_column_text(stmt, i);
+        return std::string(t ? reinterpret_cast<const char*>(t) : "");
+      };
+      ours = column(0) == "table" && column(1) == "progress" && column(2) == kSchema;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return fail(FromSqlite(db, rc, "schema"));
+    if (objects != 1 || !ours) return fail(Broken("has an unexpected schema"));
+  }
+
+  if ((rc = QueryText(db, "PRAGMA quick_check", &text)) != SQLITE_OK) return fail(FromSqlite(db, rc, "check"));
+  if (text != "ok") return fail(Broken("fails its integrity check (" + text + ")"));
+
+  if ((rc = QueryText(db, "PRAGMA journal_mode=WAL", &text)) != SQLITE_OK)
+    return fail(FromSqlite(db, rc, "journal mode"));
+  if (text != "wal") return fail(Broken("refuses the write-ahead log (journal mode " + text + ")"));
+  if ((rc = Exec(db, "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0")) != SQLITE_OK)
+    return fail(FromSqlite(db, rc, "settings"));
+
+  sqlite3_stmt* stmt = nullptr;
+  rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM progress", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return fail(FromSqlite(db, rc, "read"));
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    RawRow row;
+    row.key_is_text = sqlite3_column_type(stmt, 0) == SQLITE_TEXT;
+    const char* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    row.key.assign(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    row.type = sqlite3_column_int64(stmt, 1);
+    row.value_is_blob = sqlite3_column_type(stmt, 2) == SQLITE_BLOB;
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 2));
+    if (blob) row.value.assign(blob, blob + sqlite3_column_bytes(stmt, 2));
+    rows->push_back(std::move(row));
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) {
+    rows->clear();
+    return fail(FromSqlite(db, rc, "read"));
+  }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  *out = db;
+  return {};
+}
+
+// Builds a new database under a temporary name and renames it into place, so that the
+// file at `path` is always either absent or a whole, valid database.
+bool CreateFresh(const std::string& path, std::string* error) {
+  const std::string tmp = path + ".new";
+  for (const char* suffix : {"", "-wal", "-shm"}) unlink((tmp + suffix).c_str());
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    Configure(db);
+    std::string mode;
+    const std::string setup = "PRAGMA synchronous=FULL; BEGIN; PRAGMA application_id=" +
+                              std::to_string(kApplicationId) + "; PRAGMA user_version=" +
+                              std::to_string(kSchemaVersion) + "; " + kSchema + "; COMMIT";
+    rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode);
+    if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_ERROR;
+    if (rc == SQLITE_OK) rc = Exec(db, setup.c_str());
+  }
+  if (rc != SQLITE_OK) {
+    *error = "cannot create " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    for (const char* suffix : {"", "-wal", "-shm"}) unlink((tmp + suffix).c_str());
+    return false;
+  }
+  // Closing the only connection copies the log into the file and deletes it.
+  rc = sqlite3_close(db);
+  if (rc != SQLITE_OK || FileExists(tmp + "-wal")) {
+    *error = "cannot finish " + tmp;
+    for (const char* suffix : {"", "-wal", "-shm"}) unlink((tmp + suffix).c_str());
+    return false;
+  }
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    *error = "cannot rename " + tmp + ": " + std::strerror(errno);
+    unlink(tmp.c_str());
+    return false;
+  }
+  store::SyncFolder(fs::path(path).parent_path().string());
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+namespace store {
+
+Checkpointer::Checkpointer(sqlite3* db, Log& log) : db_(db), log_(log) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+Checkpointer::~Checkpointer() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  sqlite3_close_v2(db_);
+}
+
+void Checkpointer::Signal() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ = true;
+  }
+  wake_.notify_one();
+}
+
+void Checkpointer::Run() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return pending_ || stop_; });
+      if (stop_) return;
+      pending_ = false;
+    }
+    // Passive: copies what it can without ever making the game's next save wait.
+    int log_frames = 0, copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log_frames, &copied);
+    if (rc == SQLITE_OK) {
+      checkpoints_.fetch_add(1);
+      frames_.fetch_add(static_cast<uint64_t>(copied > 0 ? copied : 0));
+    } else if ((rc & 0xff) != SQLITE_BUSY && !error_logged_) {
+      error_logged_ = true;
+      log_.Line(std::string("progress store: background checkpoint failed: ") + sqlite3_errmsg(db_));
+    }
+  }
+}
+
+}  // namespace store
+
+// ---------------------------------------------------------------------------------------
+
+SqliteProgressStore::SqliteProgressStore(std::string path, sqlite3* db, const store::Secret& secret, Log& log,
+                                         const ProgressStoreOptions& options)
+    : path_(std::move(path)), db_(db), sealer_(secret), log_(log), options_(options) {}
+
+SqliteProgressStore::~SqliteProgressStore() {
+  checkpointer_.reset();
+  for (sqlite3_stmt* stmt : {begin_, commit_, rollback_, upsert_, delete_one_, delete_all_stmt_})
+    sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+bool SqliteProgressStore::Prepare(std::string* error) {
+  struct {
+    sqlite3_stmt** stmt;
+    const char* sql;
+  } statements[] = {
+      {&begin_, "BEGIN IMMEDIATE"},
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
+      {&upsert_,
+       "INSERT INTO progress(key, type, value) VALUES(?1, ?2, ?3) "
+       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+      {&delete_one_, "DELETE FROM progress WHERE key = ?1"},
+      {&delete_all_stmt_, "DELETE FROM progress"},
+  };
+  for (auto& s : statements) {
+    if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) != SQLITE_OK) {
+      *error = std::string("cannot prepare the progress statements: ") + sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  return true;
+}
+
+void SqliteProgressStore::StartCheckpointer() {
+  // Our own hook replaces SQLite's automatic checkpoint on this connection.
+  sqlite3_wal_hook(db_, &SqliteProgressStore::OnWalCommit, this);
+  if (options_.checkpoint_pages <= 0) return;
+  sqlite3* worker = nullptr;
+  int rc = sqlite3_open_v2(path_.c_str(), &worker, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(worker, 1);
+    rc = Exec(worker, "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=0");
+  }
+  if (rc != SQLITE_OK) {
+    log_.Line(std::string("progress store: no background checkpoint (") +
+              (worker ? sqlite3_errmsg(worker) : sqlite3_errstr(rc)) + "); checkpointing on the game thread");
+    sqlite3_close_v2(worker);
+    sqlite3_wal_autocheckpoint(db_, options_.checkpoint_pages);
+    return;
+  }
+  checkpointer_ = std::make_unique<store::Checkpointer>(worker, log_);
+}
+
+int SqliteProgressStore::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
+  static_cast<SqliteProgressStore*>(self)->wal_frames_ = frames;
+  return SQLITE_OK;
+}
+
+ProgressStoreStats SqliteProgressStore::stats() const {
+  ProgressStoreStats s;
+  if (checkpointer_) {
+    s.checkpoints = checkpointer_->checkpoints();
+    s.checkpoint_frames = checkpointer_->frames();
+  }
+  s.wal_frames = wal_frames_;
+  return s;
+}
+
+int SqliteProgressStore::GetInt(std::string_view key, int fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second.type != Type::Int) return fallback;
+  return static_cast<int32_t>(it->second.bits);
+}
+
+float SqliteProgressStore::GetFloat(std::string_view key, float fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second.type != Type::Float) return fallback;
+  return std::bit_cast<float>(it->second.bits);
+}
+
+std::string SqliteProgressStore::GetText(std::string_view key, std::string fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second.type != Type::Text) return fallback;
+  return it->second.text;
+}
+
+bool SqliteProgressStore::Has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+std::optional<ProgressStore::Type> SqliteProgressStore::TypeOf(std::string_view key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second.type;
+}
+
+void SqliteProgressStore::MarkDirty(Map::iterator it) {
+  if (it->second.dirty) return;
+  it->second.dirty = true;
+  dirty_.push_back(it);
+}
+
+void SqliteProgressStore::SetInt(std::string_view key, int value) {
+  const uint32_t bits = static_cast<uint32_t>(value);
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    it = values_.emplace(std::string(key), Entry{}).first;
+  } else if (it->second.type == Type::Int && it->second.bits == bits) {
+    return;  // unchanged: nothing to write
+  }
+  it->second.type = Type::Int;
+  it->second.bits = bits;
+  it->second.text.clear();
+  MarkDirty(it);
+}
+
+void SqliteProgressStore::SetFloat(std::string_view key, float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    it = values_.emplace(std::string(key), Entry{}).first;
+  } else if (it->second.type == Type::Float && it->second.bits == bits) {
+    return;
+  }
+  it->second.type = Type::Float;
+  it->second.bits = bits;
+  it->second.text.clear();
+  MarkDirty(it);
+}
+
+void SqliteProgressStore::SetText(std::string_view key, std::string value) {
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    it = values_.emplace(std::string(key), Entry{}).first;
+  } else if (it->second.type == Type::Text && it->second.text == value) {
+    return;
+  }
+  it->second.type = Type::Text;
+  it->second.bits = 0;
+  it->second.text = std::move(value);
+  MarkDirty(it);
+}
+
+void SqliteProgressStore::DeleteAll() {
+  values_.clear();
+  dirty_.clear();
+  drop_.clear();
+  delete_all_ = true;
+}
+
+void SqliteProgressStore::Save() {
+  if (!delete_all_ && dirty_.empty() && drop_.empty()) return;
+
+  auto run = [](sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc;
+  };
+  const char* failed_step = nullptr;
+  int rc = run(begin_);
+  if (rc != SQLITE_DONE) failed_step = "begin";
+
+  if (!failed_step && delete_all_ && run(delete_all_stmt_) != SQLITE_DONE) failed_step = "delete all";
+  for (size_t i = 0; !failed_step && !delete_all_ && i < drop_.size(); ++i) {
+    sqlite3_bind_text(delete_one_, 1, drop_[i].data(), static_cast<int>(drop_[i].size()), SQLITE_STATIC);
+    if (run(delete_one_) != SQLITE_DONE) failed_step = "delete";
+  }
+  store::Sealer::DrawNonces(dirty_.size(), nonces_);
+  for (size_t i = 0; !failed_step && i < dirty_.size(); ++i) {
+    const std::string& key = dirty_[i]->first;
+    const Entry& entry = dirty_[i]->second;
+    unsigned char bits[4];
+    std::span<const unsigned char> plain;
+    if (entry.type == Type::Text) {
+      plain = {reinterpret_cast<const unsigned char*>(entry.text.data()), entry.text.size()};
+    } else {
+      PutBits(entry.bits, bits);
+      plain = {bits, 4};
+    }
+    const StoredType stored = ToStored(entry.type);
+    sealer_.Seal(key, stored, plain, nonces_.data() + i * store::kNonceBytes, blob_);
+    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(upsert_, 2, static_cast<int>(stored));
+    sqlite3_bind_blob(upsert_, 3, blob_.data(), static_cast<int>(blob_.size()), SQLITE_STATIC);
+    if (run(upsert_) != SQLITE_DONE) failed_step = "write";
+  }
+  if (!failed_step && run(commit_) != SQLITE_DONE) failed_step = "commit";
+
+  if (failed_step) {
+    std::string message = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) run(rollback_);
+    // The changes stay marked, so the next save tries them again.
+    if (!save_error_logged_) {
+      save_error_logged_ = true;
+      log_.Line(std::string("progress store: save failed at ") + failed_step + " (" + message +
+                "); the changes are kept for the next save");
+    }
+    return;
+  }
+
+  for (auto it : dirty_) it->second.dirty = false;
+  dirty_.clear();
+  drop_.clear();
+  delete_all_ = false;
+  save_error_logged_ = false;
+  ++save_count_;
+  if (checkpointer_ && wal_frames_ >= options_.checkpoint_pages) checkpointer_->Signal();
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& dir, Log& log, std::string* error,
+                                                             const ProgressStoreOptions& options) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  if (sodium_init() < 0) {
+    *error = "libsodium cannot start";
+    return nullptr;
+  }
+  if (!store::EnsureWritableFolder(dir, error)) return nullptr;
+
+  store::Secret secret;
+  struct Wipe {
+    store::Secret& secret;
+    ~Wipe() { sodium_memzero(secret.data(), secret.size()); }
+  } wipe{secret};
+  store::SecretOrigin origin = store::SecretOrigin::Loaded;
+  if (!store::LoadOrCreateSecret(dir, log, &secret, &origin, error)) return nullptr;
+
+  const std::string path = (fs::path(dir) / "progress.db").string();
+  sqlite3* db = nullptr;
+  std::vector<RawRow> rows;
+  for (int round = 0; db == nullptr; ++round) {
+    if (round == 3) {
+      *error = "cannot start a fresh progress store in " + dir;
+      return nullptr;
+    }
+    if (!FileExists(path)) {
+      // A log without its database would be replayed into the fresh one.
+      if (FileExists(path + "-wal")) {
+        std::string aside = store::MoveAside(path + "-wal", false, error);
+        if (aside.empty()) return nullptr;
+        log.Line("progress store: found a write-ahead log without its database; moved it aside to " +
+                 FileName(aside));
+      }
+      unlink((path + "-shm").c_str());
+      if (!CreateFresh(path, error)) return nullptr;
+    }
+    const bool had_wal = FileExists(path + "-wal"), had_shm = FileExists(path + "-shm");
+    Check check = OpenExisting(path, &db, &rows);
+    if (check.verdict == Verdict::Ok) break;
+    db = nullptr;
+    if (check.verdict == Verdict::Failed) {
+      *error = "cannot open " + path + " (" + check.reason + ")";
+      return nullptr;
+    }
+    // What our own look at it created is not worth keeping.
+    if (!had_wal) unlink((path + "-wal").c_str());
+    if (!had_shm) unlink((path + "-shm").c_str());
+    std::string aside = store::MoveAside(path, true, error);
+    if (aside.empty()) return nullptr;
+    log.Line("progress store: " + FileName(path) + " is broken (" + check.reason + "); moved it aside to " +
+             FileName(aside) + " and started a fresh store");
+  }
+
+  std::unique_ptr<SqliteProgressStore> store(new SqliteProgressStore(path, db, secret, log, options));
+  if (!store->Prepare(error)) return nullptr;
+
+  // Values that do not open under this secret, key and type read as absent.
+  std::vector<unsigned char> plain;
+  size_t unopened = 0;
+  const bool new_secret = origin == store::SecretOrigin::Created;
+  for (RawRow& row : rows) {
+    auto type = FromStored(row.type);
+    bool ok = row.key_is_text && row.value_is_blob && type &&
+              store->sealer_.Open(row.key, ToStored(*type), row.value, plain) &&
+              (*type == ProgressStore::Type::Text || plain.size() == 4);
+    if (!ok) {
+      ++unopened;
+      if (!new_secret) {
+        const std::string shown = row.key.size() > 80 ? row.key.substr(0, 80) + "..." : row.key;
+        log.Line("progress store: the saved value of key \"" + shown +
+                 "\" does not open (edited, moved or sealed under another secret); it reads as absent");
+      }
+      store->drop_.push_back(std::move(row.key));
+      continue;
+    }
+    SqliteProgressStore::Entry entry;
+    entry.type = *type;
+    if (*type == ProgressStore::Type::Text)
+      entry.text.assign(reinterpret_cast<const char*>(plain.data()), plain.size());
+    else
+      entry.bits = GetBits(plain.data());
+    store->values_.emplace(std::move(row.key), std::move(entry));
+  }
+  sodium_memzero(plain.data(), plain.size());
+  if (new_secret && unopened > 0)
+    log.Line("progress store: secret.key was missing or unusable, so a new one was made; the " + std::to_string(unopened) +
+             " saved values sealed under the old one cannot be opened and read as absent");
+
+  store->StartCheckpointer();
+  return store;
+}
+
+std::unique_ptr<ProgressStore> OpenProgressStore(const std::string& dir, Log& log, std::string* error) {
+  return OpenSqliteProgressStore(dir, log, error);
+}
+
+}  // namespace ame

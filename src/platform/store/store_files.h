@@ -1,0 +1,37 @@
+// The files beside the progress database: the install's secret, and moving a broken
+// file out of the way under a timestamped name.
+#pragma once
+
+#include <string>
+
+#include "platform/store/sealed_value.h"
+
+namespace ame {
+class Log;
+}
+
+namespace ame::store {
+
+// Creates `dir` if needed and checks that we can write in it.
+bool EnsureWritableFolder(const std::string& dir, std::string* error);
+
+// Flushes a folder's entries (after a rename or link inside it).
+void SyncFolder(const std::string& dir);
+
+// "20261222-223000", local time.
+std::string TimestampNow();
+
+enum class SecretOrigin { Loaded, Created };
+
+// Reads <dir>/secret.key, or creates it (owner-only, written whole under a temporary
+// name and linked in place, so that a crash leaves either no file or the full one).
+// A file of the wrong size is moved aside and replaced, with a log line.
+bool LoadOrCreateSecret(const std::string& dir, Log& log, Secret* secret, SecretOrigin* origin,
+                        std::string* error);
+
+// Renames `path` to "<path>.broken-<timestamp>" (a counter added if that name is taken)
+// and its "-wal"/"-shm" companions to the same name plus the suffix. Returns the new name
+// of `path`, or an empty string with `error` set.
+std::string MoveAside(const std::string& path, bool with_companions, std::string* error);
+
+}  // namespace ame::store
