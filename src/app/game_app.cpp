@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/backend/http_record_service.h"
 #include "platform/services/system_services.h"
 
 namespace ame {
@@ -50,6 +51,10 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
                             app->browser_.get(),  app->audio_.get(),     app->store_.get()};
   app->loader_ = std::make_unique<ScreenLoader>(app->components_, app->handlers_, screens, assets);
   app->engine_ = std::make_unique<Engine>(app->services_, app->components_, app->handlers_, *app->loader_);
+  // The real ranking client in every mode: tests run it against a real server on loopback.
+  app->records_ = MakeHttpRecordService(
+      *app->engine_, HttpRecordOptions{app->options_.config.ranking_endpoint, app->options_.config.ranking_app_key});
+  app->services_.records = app->records_.get();
   app->game_ = std::make_unique<Game>(*app->engine_, *app->store_, app->options_.config);
   RegisterGame(*app->game_, app->components_, app->handlers_);
   AudioSystem* audio = app->audio_.get();
@@ -72,6 +77,8 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
 GameApp::~GameApp() {
   // The engine first: its elements still point at the audio system and the store.
   if (engine_) engine_->SetRenderer(nullptr);
+  // The ranking client before the engine it posts to.
+  records_.reset();
   engine_.reset();
   renderer_.reset();
 }

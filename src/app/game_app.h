@@ -9,6 +9,7 @@
 
 #include "core/game.h"
 #include "platform/audio/audio.h"
+#include "platform/backend/record_service.h"
 #include "platform/config/config.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/registry.h"
@@ -74,6 +75,7 @@ class GameApp {
   HandlerRegistry handlers_;
   std::unique_ptr<ScreenLoader> loader_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<RecordService> records_;  // posts to the engine: destroyed before it
   std::unique_ptr<Game> game_;
   std::unique_ptr<Renderer> renderer_;
   FixedDisplay* fixed_display_ = nullptr;

@@ -1,0 +1,144 @@
+// ame-ranking-server: the play-time ranking's own small object store.
+//
+//   ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE] [--key-file FILE] [--threads N]
+//
+// The application key comes from --key-file (its first line) or from AME_RANKING_KEY,
+// never from the command line, where every user of the machine could read it.
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "server/http_server.h"
+#include "server/ranking_service.h"
+#include "server/sqlite_storage.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE] [--key-file FILE] [--threads N]\n"
+    "  --listen ADDRESS  address to listen on (default 127.0.0.1)\n"
+    "  --port PORT       port (default 8787; 0 picks a free one)\n"
+    "  --db FILE         SQLite database (default ame-ranking.db)\n"
+    "  --key-file FILE   file whose first line is the application key\n"
+    "  --threads N       connections served at once (default 256)\n"
+    "The key may instead come from the environment variable AME_RANKING_KEY.\n";
+
+bool ParseInt(const char* text, int low, int high, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool ReadKeyFile(const std::string& path, std::string* key, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  std::getline(in, *key);
+  if (!key->empty() && key->back() == '\r') key->pop_back();
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    std::fprintf(stderr, "ame-ranking-server: warning: %s is readable by other users\n", path.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ame::ranking::ServerOptions options;
+  std::string db = "ame-ranking.db";
+  std::string key_file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "ame-ranking-server: %s needs a value\n%s", arg.c_str(), kUsage);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--listen") {
+      options.listen = value();
+    } else if (arg == "--port") {
+      if (!ParseInt(value(), 0, 65535, &options.port)) {
+        std::fprintf(stderr, "ame-ranking-server: --port must be 0..65535\n");
+        return 2;
+      }
+    } else if (arg == "--db") {
+      db = value();
+    } else if (arg == "--key-file") {
+      key_file = value();
+    } else if (arg == "--threads") {
+      if (!ParseInt(value(), 1, 4096, &options.threads)) {
+        std::fprintf(stderr, "ame-ranking-server: --threads must be 1..4096\n");
+        return 2;
+      }
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--key") {
+      std::fprintf(stderr, "ame-ranking-server: the key is never given on the command line; use --key-file or "
+                           "AME_RANKING_KEY\n");
+      return 2;
+    } else {
+      std::fprintf(stderr, "ame-ranking-server: unknown option %s\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+
+  std::string key;
+  std::string error;
+  if (!key_file.empty()) {
+    if (!ReadKeyFile(key_file, &key, &error)) {
+      std::fprintf(stderr, "ame-ranking-server: %s\n", error.c_str());
+      return 2;
+    }
+  } else if (const char* env = std::getenv("AME_RANKING_KEY"); env != nullptr) {
+    key = env;
+  }
+  if (key.empty()) {
+    std::fprintf(stderr, "ame-ranking-server: no application key (--key-file FILE or AME_RANKING_KEY)\n");
+    return 2;
+  }
+
+  // Signals are taken by one waiting thread, so every other thread runs undisturbed.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  try {
+    std::unique_ptr<ame::ranking::RankingStorage> storage = ame::ranking::OpenSqliteStorage(db);
+    ame::ranking::RankingService service(*storage, key);
+    key.assign(key.size(), '\0');
+    ame::ranking::HttpServer server(service, options);
+    if (!server.Start(&error)) {
+      std::fprintf(stderr, "ame-ranking-server: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("ame-ranking-server: listening on http://%s:%d (database %s)\n", options.listen.c_str(),
+                server.port(), db.c_str());
+    std::fflush(stdout);
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    std::printf("ame-ranking-server: stopping\n");
+    server.Stop();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ame-ranking-server: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
