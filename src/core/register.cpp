@@ -6,7 +6,6 @@
 #include "core/game.h"
 #include "platform/engine/builtin.h"
 #include "ranking/ranking.h"
-#include "ranking/ranking.h"
 #include "stage1/ame_controller.h"
 
 namespace ame {
@@ -21,7 +20,6 @@ void RegisterGame(Game& game, ComponentRegistry& components, HandlerRegistry& ha
   RegisterSoundPlayers(game, components);
   RegisterAds(game, components, handlers);
   RegisterStageOne(game, components, handlers);
-  RegisterRanking(game, handlers);
   RegisterRanking(game, handlers);
 }
 

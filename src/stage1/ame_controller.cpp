@@ -176,6 +176,7 @@ void Ame::Tick(float dt) {
     s.T60 = 60.0f;
     Write(store(), keys::Zikan, Read(store(), keys::Zikan) + 1);
     store().Save();
+    Btn::Save(g);
     PlayTime();
   }
 
