@@ -54,11 +54,8 @@ bool SdlRenderer::Init(std::string* error) {
     return false;
   }
 
-  std::string font_path = config_.font_path;
-  if (font_path.empty()) {
-    font_path = FindJapaneseFont({}, error);
-    if (font_path.empty()) return false;
-  }
+  const std::string font_path = FindJapaneseFont(config_.font_path, error);
+  if (font_path.empty()) return false;
   std::string font_error;
   fonts_ = FontLibrary::Open(font_path, &font_error);
   if (!fonts_) {
@@ -128,6 +125,7 @@ void SdlRenderer::UpdateMapping() {
   if (frame_ == nullptr || w != frame_w_ || h != frame_h_) {
     if (frame_) SDL_DestroyTexture(frame_);
     frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
     frame_w_ = w;
     frame_h_ = h;
     has_frame_ = false;
@@ -180,10 +178,13 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
     if (root != nullptr) DrawElement(*root);
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  // A hidden window shows nothing: the frame stays in its texture until someone reads it.
+  if (!config_.hidden) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
   has_frame_ = true;
   text_->EndFrame();
 }

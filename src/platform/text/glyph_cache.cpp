@@ -1,6 +1,5 @@
 #include "platform/text/glyph_cache.h"
 
-#include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -9,14 +8,58 @@
 
 namespace ame {
 
+namespace {
+constexpr int kPadding = 1;  // keeps neighbours from touching under any sampling
+}  // namespace
+
 GlyphCache::GlyphCache(SDL_Renderer* renderer, FontLibrary& fonts) : renderer_(renderer), fonts_(fonts) {}
 
 GlyphCache::~GlyphCache() { Clear(); }
 
 void GlyphCache::Clear() {
-  for (auto& [key, sprite] : sprites_)
-    if (sprite.texture) SDL_DestroyTexture(sprite.texture);
+  for (Page& page : pages_)
+    if (page.texture) SDL_DestroyTexture(page.texture);
+  pages_.clear();
   sprites_.clear();
+}
+
+bool GlyphCache::AddPage() {
+  Page page;
+  page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
+  if (page.texture == nullptr) return false;
+  SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
+  // Glyphs are drawn 1:1 on the pixel grid; nearest sampling keeps them exact.
+  SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeNearest);
+  const std::vector<uint32_t> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
+  SDL_UpdateTexture(page.texture, nullptr, clear.data(), kPageSize * 4);
+  pages_.push_back(std::move(page));
+  return true;
+}
+
+bool GlyphCache::Reserve(int w, int h, int* page_index, SDL_Rect* at) {
+  const int bw = w + kPadding, bh = h + kPadding;
+  if (bw > kPageSize || bh > kPageSize) return false;
+  for (size_t p = 0; p < pages_.size(); ++p) {
+    Page& page = pages_[p];
+    // Glyphs of one pixel size share a height, so shelves fit them exactly.
+    for (Shelf& shelf : page.shelves) {
+      if (shelf.h >= bh && shelf.h <= bh + bh / 4 && shelf.x + bw <= kPageSize) {
+        *page_index = static_cast<int>(p);
+        *at = {shelf.x, shelf.y, w, h};
+        shelf.x += bw;
+        return true;
+      }
+    }
+    if (page.next_y + bh <= kPageSize) {
+      page.shelves.push_back({page.next_y, bh, bw});
+      *page_index = static_cast<int>(p);
+      *at = {0, page.next_y, w, h};
+      page.next_y += bh;
+      return true;
+    }
+  }
+  if (!AddPage()) return false;
+  return Reserve(w, h, page_index, at);
 }
 
 const GlyphSprite& GlyphCache::Get(int pixel_size, char32_t codepoint) {
@@ -31,14 +74,18 @@ const GlyphSprite& GlyphCache::Get(int pixel_size, char32_t codepoint) {
       TTF_GlyphMetrics32(font, static_cast<Uint32>(codepoint), &minx, &maxx, &miny, &maxy, &advance) == 0 &&
       maxx > minx && maxy > miny) {
     ++rasterised_;
-    if (SDL_Surface* surface = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(codepoint), SDL_Color{255, 255, 255, 255})) {
-      sprite.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-      sprite.w = surface->w;
-      sprite.h = surface->h;
+    SDL_Surface* surface = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(codepoint), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* argb = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    int page = -1;
+    SDL_Rect at{};
+    if (argb != nullptr && Reserve(argb->w, argb->h, &page, &at)) {
+      SDL_UpdateTexture(pages_[static_cast<size_t>(page)].texture, &at, argb->pixels, argb->pitch);
+      sprite.page = page;
+      sprite.src = at;
       sprite.origin_x = std::max(0, -minx);
-      SDL_FreeSurface(surface);
-      if (sprite.texture) SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
     }
+    if (argb) SDL_FreeSurface(argb);
+    if (surface) SDL_FreeSurface(surface);
   }
   return sprites_.emplace(key, sprite).first->second;
 }

@@ -1,41 +1,61 @@
-// White glyph textures per pixel size and code point, rasterised once and tinted per draw
-// (colour and alpha modulation), so drawing text each frame rasterises nothing new.
+// White glyphs per pixel size and code point, rasterised once into shared atlas pages.
+// A label is then drawn as one batch of textured quads whose vertex colours carry the tint
+// and each glyph's own opacity, so drawing text each frame rasterises nothing and costs
+// one draw call per label instead of one per character.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
-struct SDL_Renderer;
-struct SDL_Texture;
+#include <SDL.h>
 
 namespace ame {
 
 class FontLibrary;
 
 struct GlyphSprite {
-  SDL_Texture* texture = nullptr;  // nullptr for glyphs with no ink (spaces)
-  int w = 0;
-  int h = 0;
-  int origin_x = 0;  // pixels left of the pen position the texture starts
+  int page = -1;      // atlas page; -1 for glyphs with no ink (spaces)
+  SDL_Rect src{};     // where the glyph sits on its page
+  int origin_x = 0;   // pixels left of the pen position the glyph's box starts
 };
 
 class GlyphCache {
  public:
+  static constexpr int kPageSize = 1024;
+
   GlyphCache(SDL_Renderer* renderer, FontLibrary& fonts);
   ~GlyphCache();
   GlyphCache(const GlyphCache&) = delete;
   GlyphCache& operator=(const GlyphCache&) = delete;
 
   const GlyphSprite& Get(int pixel_size, char32_t codepoint);
+  SDL_Texture* page(int index) const { return pages_[static_cast<size_t>(index)].texture; }
+  size_t page_count() const { return pages_.size(); }
   void Clear();
   size_t size() const { return sprites_.size(); }
   // How many glyphs were rasterised since the start (tests and benchmarks watch it).
   uint64_t rasterised() const { return rasterised_; }
 
  private:
+  struct Shelf {
+    int y = 0;
+    int h = 0;
+    int x = 0;  // next free column
+  };
+  struct Page {
+    SDL_Texture* texture = nullptr;
+    std::vector<Shelf> shelves;
+    int next_y = 0;  // top of the space no shelf uses yet
+  };
+  // Finds room for a w x h box; false if a glyph is larger than a page.
+  bool Reserve(int w, int h, int* page, SDL_Rect* at);
+  bool AddPage();
+
   SDL_Renderer* renderer_;
   FontLibrary& fonts_;
+  std::vector<Page> pages_;
   std::unordered_map<uint64_t, GlyphSprite> sprites_;
   uint64_t rasterised_ = 0;
 };

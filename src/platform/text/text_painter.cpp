@@ -74,11 +74,12 @@ void TextPainter::Draw(const TextLabel& label, const Box& box, const ScreenMappi
   const Uint8 faded = static_cast<Uint8>((static_cast<int>(a) * label.faded_alpha + 127) / 255);
   const int n = label.Utf16Length();
   const int limit = label.visible_count < 0 ? n : std::min(n, label.visible_count);
+  for (auto& batch : batches_) batch.clear();
   for (int i = 0; i < limit; ++i) {
     const GlyphPlace& place = layout.glyphs[static_cast<size_t>(i)];
     if (!place.lead || place.advance <= 0.0f) continue;
     const GlyphSprite& sprite = glyphs_.Get(px, place.codepoint);
-    if (sprite.texture == nullptr) continue;
+    if (sprite.page < 0) continue;
     const bool is_faded = label.faded_index >= 0 && (label.faded_index == i ||
                                                      (label.faded_index == i + 1 && i + 1 < n &&
                                                       !layout.glyphs[static_cast<size_t>(i) + 1].lead));
@@ -86,15 +87,32 @@ void TextPainter::Draw(const TextLabel& label, const Box& box, const ScreenMappi
     if (glyph_alpha == 0) continue;
     const float line_top = top + line_step * static_cast<float>(place.line);
     // Whole pixels: a glyph drawn at its own size on the pixel grid stays crisp.
-    SDL_Rect dst;
-    dst.x = static_cast<int>(std::lround(mapping.X(line_left_[static_cast<size_t>(place.line)] + place.x))) -
-            sprite.origin_x;
-    dst.y = static_cast<int>(std::lround(mapping.Y(line_top + label.font_size * 0.5f))) - sprite.h / 2;
-    dst.w = sprite.w;
-    dst.h = sprite.h;
-    SDL_SetTextureColorMod(sprite.texture, r, g, b);
-    SDL_SetTextureAlphaMod(sprite.texture, glyph_alpha);
-    SDL_RenderCopy(renderer_, sprite.texture, nullptr, &dst);
+    const float x0 = static_cast<float>(
+        std::lround(mapping.X(line_left_[static_cast<size_t>(place.line)] + place.x)) - sprite.origin_x);
+    const float y0 = static_cast<float>(std::lround(mapping.Y(line_top + label.font_size * 0.5f)) - sprite.src.h / 2);
+    const float x1 = x0 + static_cast<float>(sprite.src.w), y1 = y0 + static_cast<float>(sprite.src.h);
+    constexpr float kPage = static_cast<float>(GlyphCache::kPageSize);
+    const float u0 = static_cast<float>(sprite.src.x) / kPage, v0 = static_cast<float>(sprite.src.y) / kPage;
+    const float u1 = static_cast<float>(sprite.src.x + sprite.src.w) / kPage;
+    const float v1 = static_cast<float>(sprite.src.y + sprite.src.h) / kPage;
+    const SDL_Color c{r, g, b, glyph_alpha};
+    if (batches_.size() <= static_cast<size_t>(sprite.page)) batches_.resize(static_cast<size_t>(sprite.page) + 1);
+    std::vector<SDL_Vertex>& batch = batches_[static_cast<size_t>(sprite.page)];
+    batch.push_back({{x0, y0}, c, {u0, v0}});
+    batch.push_back({{x1, y0}, c, {u1, v0}});
+    batch.push_back({{x0, y1}, c, {u0, v1}});
+    batch.push_back({{x1, y1}, c, {u1, v1}});
+  }
+  for (size_t page = 0; page < batches_.size(); ++page) {
+    const std::vector<SDL_Vertex>& batch = batches_[page];
+    if (batch.empty()) continue;
+    const size_t quads = batch.size() / 4;
+    while (quad_indices_.size() < quads * 6) {
+      const int q = static_cast<int>(quad_indices_.size() / 6) * 4;
+      for (int k : {0, 1, 2, 2, 1, 3}) quad_indices_.push_back(q + k);
+    }
+    SDL_RenderGeometry(renderer_, glyphs_.page(static_cast<int>(page)), batch.data(), static_cast<int>(batch.size()),
+                       quad_indices_.data(), static_cast<int>(quads * 6));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 #include <unordered_map>
 
 #include <SDL.h>
@@ -59,7 +60,10 @@ class TextPainter {
   LineBreaker breaker_;
   std::unordered_map<const TextLabel*, CachedLayout> layouts_;
   std::set<int> measure_sizes_;
-  std::vector<float> line_left_;  // scratch, reused every draw
+  // Scratch, reused every draw: line starts, and one vertex batch per atlas page.
+  std::vector<float> line_left_;
+  std::vector<std::vector<SDL_Vertex>> batches_;
+  std::vector<int> quad_indices_;
   uint64_t frame_ = 0;
   uint64_t layouts_built_ = 0;
 };
