@@ -360,6 +360,13 @@ class RenderTextTest : public RenderTest {
     return label;
   }
   SDL_Rect Cell(int index) { return renderer_->GlyphRect(*last_, index); }
+  // Share of fully lit pixels in the middle half of a cell: all of it for a solid square.
+  double LitShareOfMiddle(const SDL_Rect& cell) const {
+    int lit = 0, all = 0;
+    for (int y = cell.y + cell.h / 4; y < cell.y + cell.h * 3 / 4; ++y)
+      for (int x = cell.x + cell.w / 4; x < cell.x + cell.w * 3 / 4; ++x, ++all) lit += At(x, y).r > 250;
+    return all ? static_cast<double>(lit) / all : 0.0;
+  }
 };
 
 TEST_F(RenderTextTest, RenderVisibleCountHidesLaterGlyphsWithoutMovingEarlierOnes) {
@@ -471,6 +478,27 @@ TEST_F(RenderTextTest, RenderGlyphsAreRasterisedAtTheWindowsOwnPixelSize) {
   EXPECT_EQ(big.w, 2 * small.w);
   // Crisp: the inside of a square is solid white at the new size too.
   EXPECT_TRUE(Near(At(big.x + big.w / 2, big.y + big.h / 2), {255, 255, 255}));
+}
+
+TEST_F(RenderTextTest, RenderGlyphsOnALaterAtlasPageDrawFromThatPage) {
+  // At full scale, 300-unit glyphs fill a page after a few characters.
+  renderer_->SetWindowSize(1080, 1920);
+  TextLabel* label = Squares();
+  label->font_size = 300;
+  last_->rect.size = {1080, 1900};
+  label->SetText("雨雪雲雷霧露霜霞電震霊青");
+  DrawFrame();
+  ASSERT_GE(renderer_->text().glyphs().page_count(), 2u);
+  label->SetText("■■");
+  DrawFrame();
+  EXPECT_GT(MaxRed(Cell(0)), 250);
+  EXPECT_GT(MaxRed(Cell(1)), 250);
+  // The earlier glyphs still come from their own pages.
+  label->SetText("雨■");
+  DrawFrame();
+  EXPECT_GT(MaxRed(Cell(0)), 250);
+  // Drawn from the wrong page, the square would show some other glyph's strokes.
+  EXPECT_GT(LitShareOfMiddle(Cell(1)), 0.99);
 }
 
 }  // namespace
