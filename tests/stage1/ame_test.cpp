@@ -7,6 +7,7 @@
 
 #include "core/btn.h"
 #include "core/keys.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/element.h"
 #include "stage1/stage_furniture.h"
 #include "support/test_app.h"
@@ -28,10 +29,20 @@ class StageOneTest : public ::testing::Test {
     ASSERT_NE(app_, nullptr);
   }
   // Loads stage one and runs the frame that sets it up (its first tick runs there too).
+  // The music is made to loop, so that no track ends (and reloads the screen) in the
+  // middle of a test, whatever the tracks' lengths.
   void Load() {
     app_->engine().LoadScreen("Ame");
     app_->Frame(kDt);
     ASSERT_EQ(app_->engine().screen_name(), "Ame");
+    Element* music = app_->engine().Find("音楽");
+    ASSERT_NE(music, nullptr);
+    AudioSource* source = music->GetComponentInChildren<AudioSource>();
+    if (!source->loop()) {
+      source->SetLoop(true);
+      source->Stop();
+      source->Play();
+    }
   }
   Element* E(const std::string& path) {
     Element* e = app_->engine().FindPath(path);
