@@ -53,7 +53,16 @@ void BM_AmeFrameWithDrawing(benchmark::State& state) {
   BenchGame game(true);
   for (auto _ : state) game.app->Frame(1.0f / 60.0f);
 }
-BENCHMARK(BM_AmeFrameWithDrawing)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+// CPU here is the game thread's own time (logic and issuing the draw); Mesa's software
+// rasteriser threads are not counted.
+BENCHMARK(BM_AmeFrameWithDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same frame with the CPU of the whole process, rasteriser threads included.
+void BM_AmeFrameWithDrawingProcessCpu(benchmark::State& state) {
+  BenchGame game(true);
+  for (auto _ : state) game.app->Frame(1.0f / 60.0f);
+}
+BENCHMARK(BM_AmeFrameWithDrawingProcessCpu)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_AmeFrameLogicOnly(benchmark::State& state) {
   BenchGame game(false);
