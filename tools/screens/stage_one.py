@@ -35,12 +35,12 @@ def backgrounds():
 
 def rain(name, count, slant, speed, opacity):
     return element(name, active=False, components=[
-        {"type": "RainFall", "image": art("art/props/drop.png", "ui/drop.png"), "count": count, "slant": slant,
+        {"type": "RainFall", "image": "ui/drop.png", "count": count, "slant": slant,
          "speed": speed, "opacity": opacity}])
 
 
 def girls():
-    return [element(f"Kyara{i}", "bottom", (0, -170), (600, 1100), active=False,
+    return [element(f"Kyara{i}", "bottom", (0, -230), (600, 1100), active=False,
                     image=art(f"art/girl/kyara{i}.png", "ui/girl.png")) for i in range(1, 5)]
 
 
