@@ -250,6 +250,37 @@ TEST_F(ProgressStoreTest, SaveWritesOnlyTheKeysChangedSinceTheLastSave) {
   EXPECT_EQ(store->save_count(), 2u) << "nothing changed, yet Save() wrote";
 }
 
+// Another process holding the write lock (a second copy of the game) makes a save fail:
+// nothing is lost, the next save writes it all.
+TEST_F(ProgressStoreTest, ASaveThatCannotWriteKeepsItsChangesForTheNextOne) {
+  auto store = Open();
+  store->SetInt("a", 1);
+  store->SetInt("c", 3);
+  store->Save();
+  {
+    RawDb other(dir_ / "progress.db");
+    other.Exec("BEGIN IMMEDIATE");
+    store->SetInt("a", 2);
+    store->SetText("b", "x");
+    store->Save();
+    EXPECT_EQ(store->save_count(), 1u);
+    EXPECT_TRUE(log_.Contains("save failed"));
+    EXPECT_EQ(store->GetInt("a", 0), 2);
+    store->DeleteAll();
+    store->SetInt("a", 4);
+    store->Save();
+    EXPECT_EQ(store->save_count(), 1u);
+    other.Exec("ROLLBACK");
+  }
+  store->Save();
+  EXPECT_EQ(store->save_count(), 2u);
+  store.reset();
+  store = Open();
+  EXPECT_EQ(store->GetInt("a", 0), 4);
+  EXPECT_FALSE(store->Has("b"));
+  EXPECT_FALSE(store->Has("c")) << "the delete-all was lost with the failed save";
+}
+
 TEST_F(ProgressStoreTest, StoredRowsAreSealedNotPlain) {
   {
     auto store = Open();

@@ -68,7 +68,8 @@ TEST_F(StoreCheckpointTest, TheWorkerCheckpointsAndTheLogStartsOver) {
   int round = 0;
   for (int cycle = 0; cycle < 3; ++cycle) {
     const uint64_t done = store->stats().checkpoints;
-    while (store->stats().wal_frames < kPages) SaveRound(*store, ++round);
+    for (int i = 0; i < 1000 && store->stats().wal_frames < kPages; ++i) SaveRound(*store, ++round);
+    ASSERT_GE(store->stats().wal_frames, kPages) << "the log does not grow as saves commit";
     ASSERT_TRUE(WaitFor([&] { return store->stats().checkpoints > done; })) << "no checkpoint after the log grew";
     // Everything is in the database now, so the next commit writes from the log's start.
     SaveRound(*store, ++round);

@@ -80,8 +80,11 @@ class Child {
         std::string line = buffer_.substr(0, end);
         if (line.rfind("ready ", 0) == 0)
           ready_ = static_cast<uint32_t>(std::stoul(line.substr(6)));
-        else
-          saved_ = static_cast<uint32_t>(std::stoul(line));
+        else {
+          size_t space = line.find(' ');
+          saved_ = static_cast<uint32_t>(std::stoul(line.substr(0, space)));
+          if (space != std::string::npos) checkpoints_ = std::stoul(line.substr(space + 1));
+        }
       }
     }
   }
@@ -98,6 +101,7 @@ class Child {
 
   std::optional<uint32_t> ready() const { return ready_; }
   std::optional<uint32_t> saved() const { return saved_; }
+  unsigned long checkpoints() const { return checkpoints_; }
 
  private:
   pid_t pid_ = -1;
@@ -105,6 +109,7 @@ class Child {
   bool eof_ = false;
   std::string buffer_;
   std::optional<uint32_t> ready_, saved_;
+  unsigned long checkpoints_ = 0;
 };
 
 TEST(StoreCrash, KilledAtRandomMomentsTheFileHoldsOneWholeSave) {
@@ -113,7 +118,7 @@ TEST(StoreCrash, KilledAtRandomMomentsTheFileHoldsOneWholeSave) {
   std::mt19937 rng(seed);
   store_test::TempDir root;
   std::string dir;
-  int folders = 0, killed_in_start_up = 0, committed_unreported = 0;
+  int folders = 0, killed_in_start_up = 0, committed_unreported = 0, after_checkpoints = 0;
   uint32_t on_disk = 0;
   uint64_t saves = 0;
 
@@ -125,7 +130,7 @@ TEST(StoreCrash, KilledAtRandomMomentsTheFileHoldsOneWholeSave) {
       on_disk = 0;
     }
     const bool any_moment = run % 40 == 0 || run % 8 == 3;
-    Child child(dir, 16);
+    Child child(dir, 4);  // a small log: the worker checkpoints while we kill
     ASSERT_TRUE(child.started());
     const auto start = Clock::now();
     if (any_moment) {
@@ -160,13 +165,15 @@ TEST(StoreCrash, KilledAtRandomMomentsTheFileHoldsOneWholeSave) {
       EXPECT_GE(found, reported) << "a save the child had seen return was lost";
       EXPECT_LE(found, reported + 1) << "a save from the future";
       if (found == reported + 1) ++committed_unreported;
+      if (child.checkpoints() > 0) ++after_checkpoints;
       saves += found - on_disk;
     }
     on_disk = found;
   }
   std::cout << "[ kills    ] " << runs << " kills (seed " << seed << "): " << saves << " saves made durable, "
             << killed_in_start_up << " kills before the store was open, " << committed_unreported
-            << " kills between a commit and its report, " << folders << " folders\n";
+            << " kills between a commit and its report, " << after_checkpoints
+            << " kills after the child's worker had checkpointed, " << folders << " folders\n";
 }
 
 }  // namespace

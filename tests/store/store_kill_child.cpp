@@ -1,6 +1,7 @@
 // Saves in a loop until it is killed. Usage: store_kill_child DIR [CHECKPOINT_PAGES]
-// Prints "ready N" once the store is open (N: the counter found in it), then "N" after
-// each Save() has returned, i.e. each counter it has made durable.
+// Prints "ready N" once the store is open (N: the counter found in it), then "N C" after
+// each Save() has returned: the counter it has made durable, and how many checkpoints its
+// worker has finished so far.
 #include <signal.h>
 #include <unistd.h>
 
@@ -61,6 +62,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "store_kill_child: save %u did not complete\n", counter);
       return 5;
     }
-    if (!Report(std::to_string(counter) + "\n")) return 0;
+    if (!Report(std::to_string(counter) + " " + std::to_string(store->stats().checkpoints) + "\n")) return 0;
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -26,7 +27,13 @@ constexpr const char* kSchema =
     "value BLOB NOT NULL) WITHOUT ROWID";
 constexpr int kApplicationId = 0x416d6531;  // "Ame1"
 constexpr int kSchemaVersion = 1;
+// Another process holding the file (a second copy of the game) may keep us waiting this
+// long when the store opens; a save waits much less, then keeps its changes for the next.
 constexpr int kBusyTimeoutMs = 2000;
+constexpr int kSaveBusyTimeoutMs = 200;
+// While saves come faster than a checkpoint can finish, the log cannot start over anyway:
+// give the disk to the saves between tries.
+constexpr auto kCheckpointRest = std::chrono::milliseconds(20);
 
 StoredType ToStored(ProgressStore::Type type) {
   switch (type) {
@@ -299,6 +306,8 @@ void Checkpointer::Run() {
       error_logged_ = true;
       log_.Line(std::string("progress store: background checkpoint failed: ") + sqlite3_errmsg(db_));
     }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, kCheckpointRest, [this] { return stop_; })) return;
   }
 }
 
@@ -343,6 +352,7 @@ bool SqliteProgressStore::Prepare(std::string* error) {
 void SqliteProgressStore::StartCheckpointer() {
   // Our own hook replaces SQLite's automatic checkpoint on this connection.
   sqlite3_wal_hook(db_, &SqliteProgressStore::OnWalCommit, this);
+  sqlite3_busy_timeout(db_, kSaveBusyTimeoutMs);
   if (options_.checkpoint_pages <= 0) return;
   sqlite3* worker = nullptr;
   int rc = sqlite3_open_v2(path_.c_str(), &worker, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
