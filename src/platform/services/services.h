@@ -15,6 +15,8 @@ namespace ame {
 class AudioSystem;
 class ProgressStore;
 class RecordService;
+class BannerService;
+class RewardedVideoService;
 
 // Uniform integer in [min, max).
 class Random {
@@ -133,6 +135,8 @@ struct Services {
   AudioSystem* audio = nullptr;
   ProgressStore* store = nullptr;
   RecordService* records = nullptr;  // backend records (the online ranking)
+  BannerService* banners = nullptr;
+  RewardedVideoService* videos = nullptr;
 };
 
 }  // namespace ame
