@@ -219,6 +219,12 @@ class Part:
         for i, p in enumerate(sorted(ps)):
             self.note(at + i * roll, beats - i * roll, p, vel)
 
+    def mono(self):
+        """One note at a time, as a bass player plays: each note stops where the next starts."""
+        self.notes.sort()
+        for a, b in zip(self.notes, self.notes[1:]):
+            a[1] = min(a[1], max(0.05, b[0] - a[0] - 0.02))
+
     def cc(self, at, number, value):
         self.ctrl.append((at, 'cc', number, int(max(0, min(127, value)))))
 
@@ -237,7 +243,8 @@ class Part:
         """A smooth expression (CC11) ramp: crescendo or diminuendo."""
         for k in range(steps + 1):
             x = k / steps
-            self.expression(at + (until - at) * x, v0 + (v1 - v0) * (0.5 - 0.5 * math.cos(math.pi * x)))
+            eased = 0.5 - 0.5 * math.cos(math.pi * x)
+            self.expression(at + (until - at) * x, v0 + (v1 - v0) * eased)
 
 
 class Piece:
@@ -310,8 +317,9 @@ class Piece:
         tracks.append((meta, ticks(last)))
         for part in self.parts:
             ch = part.channel
-            ev = [(0, 0, bytes([0xb0 | ch, 0, part.bank])),
-                  (0, 0, bytes([0xc0 | ch, part.program])),
+            # the drum channel keeps its drum bank: program alone picks the kit
+            ev = [] if ch == 9 else [(0, 0, bytes([0xb0 | ch, 0, part.bank]))]
+            ev += [(0, 0, bytes([0xc0 | ch, part.program])),
                   (0, 0, bytes([0xb0 | ch, 7, part.volume])),
                   (0, 0, bytes([0xb0 | ch, 10, max(0, min(127, 64 + part.pan))])),
                   (0, 0, bytes([0xb0 | ch, 91, part.reverb])),
@@ -361,7 +369,10 @@ def arpeggio(part, prog, voicer, pattern, step, vel=None, bass=None, hold=1.0, a
             sym = pattern[k % len(pattern)]
             if sym == '-':
                 continue
-            p = bass_note(ch, *bass) if sym == 'b' else v[int(sym) % len(v)] + 12 * (int(sym) // len(v))
+            if sym == 'b':
+                p = bass_note(ch, *bass)
+            else:  # past the top of the voicing: the same notes an octave up
+                p = v[int(sym) % len(v)] + 12 * (int(sym) // len(v))
             vv = (part.vel if vel is None else vel) + (accent if k == 0 else 0)
             part.note(at + k * step, step * hold, p, vv)
 
@@ -450,6 +461,10 @@ def main(argv):
         sys.path.insert(0, here)
         piece = importlib.import_module(argv[2]).compose()
         if piece.loop:
+            bpm = piece.tempi[0][1]
+            if (60 * RATE) % bpm or 60_000_000 % bpm:
+                raise SystemExit(f'{argv[2]}: a loop needs a beat of whole samples and '
+                                 f'microseconds; {bpm} a minute is not')
             # what rings on past the loop's end is laid back over its start
             piece.tail = max(piece.tail, 10.0)
             piece.write_midi(argv[3])

@@ -2,7 +2,7 @@
 E-flat major, 4/4, 63 a minute. A B A': violins carry a long-breathed tune over the
 ensemble and cellos; scattered plucked notes fall like drops from the eaves."""
 import random
-from music import Piece, Voicer, progression, block, bassline, shift, pitch
+from music import Piece, Voicer, progression, block, bassline, shift
 
 A = 'Eb | Cm7 | Abmaj7 | Bbsus4 Bb | Eb/G | Abmaj7 | Fm7 | Bbsus4 Bb |'
 A_END = 'Eb | Cm7 | Abmaj7 | Bbsus4 Bb | Eb/G | Abmaj7 | Fm7 Bb7 | Eb |'

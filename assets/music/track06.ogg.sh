@@ -1,5 +1,7 @@
-# Track 6, "Kissaten": vibraphone, electric piano, bass and brushes, B-flat major, 76 a minute, A A B A.
-# Not looped. The score is track06.py; render.inc renders and levels it.
+# Track 6, "Kissaten": vibraphone, electric piano, bass and brushes,
+# B-flat major, 76 a minute, A A B A.
+# Not looped.
+# The score is track06.py; render.inc renders and levels it.
 # Usage: bash track06.ogg.sh OUTPUT
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

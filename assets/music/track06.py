@@ -1,7 +1,7 @@
 """Track 6, "Kissaten" (a cafe on a wet afternoon): vibraphone, electric piano, upright
 bass and brushes played softly. B-flat major, 4/4, 76 a minute, seventh chords.
 A A B A (a song form) and a two-bar tag; the brushes come in with the second A."""
-from music import Piece, Voicer, progression, bassline, shift, pitch
+from music import Piece, Voicer, progression, bassline, bass_note, shift, pitch
 
 A1 = 'Bbmaj7 | Gm7 | Cm7 | F7sus4 F7 | Dm7 | Gm7 | Ebmaj7 F7 | Bbmaj7 |'
 A2 = 'Bbmaj7 | Gm7 | Cm7 | F7sus4 F7 | Dm7 | Gm7 | Cm7 F7 | Bbmaj7 |'
@@ -46,11 +46,14 @@ def compose():
             ep.chord(at, beats * 0.9, v)
     ep.chord(last_at, 8, comp(last), 46, roll=0.1)
 
-    # Bass: root and fifth, a walking passing note into each new bar in the B part.
+    # Bass: root and fifth; in the B part a passing note slides into each next chord.
     bassline(bass, prog[:-1], rhythm=[(0, 1.9), (2, 1.9)], low='E1', high='D#2', fifth=True)
     bass.note(last_at, 7.5, pitch('Bb1'), 60)
-    for at, beats, ch in progression(B, 4):
-        bass.note(p.bar(17) + at + beats - 0.5, 0.45, bassline_approach(ch), 50)
+    b_part = shift(progression(B, 4), p.bar(17))
+    after_b = [c for c in prog if c[0] == p.bar(25)]
+    for (at, beats, _), (_, _, following) in zip(b_part, b_part[1:] + after_b):
+        bass.note(at + beats - 0.5, 0.45, approach(following), 50)
+    bass.mono()
 
     # Brushes from bar 9: soft kick on 1, a swish on 2 and 4, the ride in swung eighths.
     for bar in range(9, 33):
@@ -68,7 +71,6 @@ def compose():
     return p
 
 
-def bassline_approach(ch):
-    """A half step above the chord's root, low: the bass slides into the chord."""
-    from music import bass_note
+def approach(ch):
+    """A half step above the chord's root, low: the bass slides down into it."""
     return bass_note(ch, 'E1', 'D#2') + 1

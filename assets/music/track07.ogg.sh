@@ -1,5 +1,6 @@
 # Track 7, "Kasa": shakuhachi, koto and pad on the E miyako-bushi scale, 66 a minute, A B A'.
-# Not looped. The score is track07.py; render.inc renders and levels it.
+# Not looped.
+# The score is track07.py; render.inc renders and levels it.
 # Usage: bash track07.ogg.sh OUTPUT
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -1,5 +1,6 @@
-# Track 9, "Yuugure": cello and piano sarabande, D minor, 3/4 at 66, A A' B A.
-# Not looped. The score is track09.py; render.inc renders and levels it.
+# Track 9, "Yuugure": cello and piano sarabande, D minor, 3/4 at 60, A A' B A.
+# Not looped.
+# The score is track09.py; render.inc renders and levels it.
 # Usage: bash track09.ogg.sh OUTPUT
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

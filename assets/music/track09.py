@@ -1,8 +1,9 @@
 """Track 9, "Yuugure" (dusk): cello and piano, a slow sarabande.
-D minor, 3/4, 66 a minute, the weight on the second beat. A A' B A and a coda: the cello
+D minor, 3/4, 60 a minute, the weight on the second beat. A A' B A and a coda: the cello
 sings A; in A' the piano takes the tune an octave up and the cello walks the bass; B
 turns to F major with the piano in flowing eighths; the cello brings A home."""
-from music import Piece, Voicer, progression, arpeggio, bassline, shift, pitch, pedal_by_chord
+from music import (Piece, Voicer, progression, arpeggio, bassline, bass_note, shift, pitch,
+                   pedal_by_chord)
 
 A = 'Dm | Bb | Gm | A7 | Dm | F/C | Bbmaj7 | A7sus4 A7 |'
 A_END = 'Dm | Bb | Gm | A7 | Dm | F/C | Gm7 A7 | Dm |'
@@ -18,7 +19,7 @@ TUNE_CODA = 'D4:3 | D4:6 |'
 
 
 def compose():
-    p = Piece('Yuugure', 'D minor', 66, beats_per_bar=3, seed=909)
+    p = Piece('Yuugure', 'D minor', 60, beats_per_bar=3, seed=909)
     cello = p.part('cello', 42, volume=112, pan=10, reverb=70, vel=80, legato=1.0)
     rh = p.part('piano right', 0, volume=100, pan=-8, reverb=60, vel=48)
     lh = p.part('piano left', 0, volume=100, pan=-14, reverb=60, vel=46)
@@ -44,7 +45,7 @@ def compose():
     # Sarabande: the bass on 1, a chord placed on 2 and held; B flows in eighths.
     chords = Voicer('F3', 'D4', 3)
     for at, beats, ch in prog[:16] + prog[26:-1]:
-        lh.note(at, beats, _low(ch), 50)
+        lh.note(at, beats, bass_note(ch, 'D2', 'C#3'), 50)
         if beats >= 3:
             rh.chord(at + 1, 2, chords(ch), 42)
         else:
@@ -59,8 +60,3 @@ def compose():
     p.rit(p.bar(32), p.bar(34), 54)
     p.finish(p.bar(36), tail=3.0, fade=6.5)
     return p
-
-
-def _low(ch):
-    from music import bass_note
-    return bass_note(ch, 'D2', 'C#3')

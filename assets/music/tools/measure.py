@@ -9,8 +9,9 @@ change here renders nothing again).
   ungated  the sounds' helper figure (loudness.inc: K-weighting, plain mean square)
   end      left-channel level (dB) of each of the last ten seconds: a fade falls steadily
   seam     loops only: the jump from the last sample to the first, against the largest
-           sample-to-sample step inside the file (a click would stand far above 1.0),
-           and the level just before the end against just after the start
+           sample-to-sample steps within 10 ms either side of the seam and in the whole
+           file (a click would stand far above both), and the level just before the end
+           against just after the start
 """
 import array
 import math
@@ -51,7 +52,8 @@ def ungated(path):
 
 def main(paths):
     rate = music.RATE
-    print(f'{"file":<18}{"length":>8}{"peak":>8}{"RMS":>8}{"LUFS":>8}{"ungated":>9}  end: level each second of the last 10')
+    print(f'{"file":<18}{"length":>8}{"peak":>8}{"RMS":>8}{"LUFS":>8}{"ungated":>9}'
+          '  end: level each second of the last 10')
     for path in paths:
         name = os.path.basename(path)
         left, right = decode(path)
@@ -66,11 +68,14 @@ def main(paths):
         if name.startswith('novel'):
             for label, ch in (('L', left), ('R', right)):
                 steps = max(abs(ch[i + 1] - ch[i]) for i in range(n - 1))
+                around = list(range(n - 480, n - 1)) + list(range(480))  # 10 ms each side
+                near = max(abs(ch[i + 1] - ch[i]) for i in around)
                 jump = abs(ch[0] - ch[n - 1])
                 before = db(rms(ch, n - rate // 10, n))
                 after = db(rms(ch, 0, rate // 10))
-                print(f'    seam {label}: jump {jump:.5f} = {jump / steps:.3f} of the largest step '
-                      f'({steps:.5f}); level last 0.1 s {before:.1f} dB, first 0.1 s {after:.1f} dB')
+                print(f'    seam {label}: jump {jump:.5f}; largest step within 10 ms of it '
+                      f'{near:.5f}, in the file {steps:.5f}; level last 0.1 s {before:.1f} dB, '
+                      f'first {after:.1f} dB')
 
 
 if __name__ == '__main__':
