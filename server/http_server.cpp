@@ -1,6 +1,7 @@
 #include "server/http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <mutex>
@@ -9,10 +10,25 @@
 
 namespace ame::ranking {
 
+namespace {
+
+// httplib listens with a backlog of 5: a burst of clients connecting at once would have
+// their handshakes dropped and retried a second or more later. Listening again on the
+// bound socket raises the backlog.
+class BackloggedServer : public httplib::Server {
+ public:
+  bool RaiseBacklog(int backlog) {
+    const socket_t fd = svr_sock_;
+    return fd != INVALID_SOCKET && ::listen(fd, backlog) == 0;
+  }
+};
+
+}  // namespace
+
 struct HttpServer::Impl {
   RankingService& service;
   ServerOptions options;
-  httplib::Server server;
+  BackloggedServer server;
   int port = -1;
   std::thread thread;
   std::mutex stop_mutex;
@@ -41,6 +57,12 @@ struct HttpServer::Impl {
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Without it every answer waits for the peer's delayed acknowledgement (about 40 ms).
     server.set_tcp_nodelay(true);
+    // SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a second
+    // server start on a port already in use and silently take half of its connections.
+    server.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_keep_alive_timeout(options.keep_alive_seconds);
     server.set_keep_alive_max_count(static_cast<size_t>(std::max(1, options.keep_alive_requests)));
     server.set_read_timeout(options.io_timeout_seconds, 0);
@@ -98,6 +120,7 @@ bool HttpServer::Start(std::string* error) {
     impl_->port = impl_->options.port;
   }
   if (impl_->port <= 0) return fail("cannot listen on " + where);
+  impl_->server.RaiseBacklog(SOMAXCONN);
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   // Stop() only reaches a server that runs, so do not hand it out before.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

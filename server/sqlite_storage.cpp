@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <semaphore>
 #include <thread>
+#include <vector>
 
 namespace ame::ranking {
 namespace {
@@ -107,21 +109,11 @@ class SqliteStorage final : public RankingStorage {
   }
 
   bool Create(const std::string& object_id, int32_t so_zikan) override {
-    std::lock_guard<std::mutex> lock(write_mutex_);
-    Use use(insert_.get());
-    Bind(use.stmt, object_id, so_zikan);
-    const int rc = sqlite3_step(use.stmt);
-    if (rc == SQLITE_DONE) return true;
-    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
-    throw StorageError(std::string("create: ") + sqlite3_errmsg(writer_));
+    return Write(WriteOp::Kind::Create, object_id, so_zikan);
   }
 
   bool Update(const std::string& object_id, int32_t so_zikan) override {
-    std::lock_guard<std::mutex> lock(write_mutex_);
-    Use use(update_.get());
-    Bind(use.stmt, object_id, so_zikan);
-    if (sqlite3_step(use.stmt) != SQLITE_DONE) throw StorageError(std::string("update: ") + sqlite3_errmsg(writer_));
-    return sqlite3_changes(writer_) == 1;
+    return Write(WriteOp::Kind::Update, object_id, so_zikan);
   }
 
   std::optional<int32_t> Get(const std::string& object_id) override {
@@ -156,6 +148,87 @@ class SqliteStorage final : public RankingStorage {
   }
 
  private:
+  struct WriteOp {
+    enum class Kind { Create, Update } kind;
+    const std::string& object_id;
+    int32_t so_zikan;
+    bool applied = false;  // the record was created / found and updated
+    std::string error;     // set when the batch could not be committed
+    bool done = false;
+    std::binary_semaphore wake{0};
+  };
+
+  // Group commit: writes that arrive while a commit is under way wait and then go
+  // together into the next transaction, run by the first of them for all. A lone write
+  // pays no hand-over to another thread; under load one commit (the cost that dominates)
+  // serves many requests. Each waiter sleeps on its own semaphore, so a finished batch
+  // wakes only its own callers, and the next batch starts before they are woken.
+  // A caller returns only once its write is committed.
+  bool Write(WriteOp::Kind kind, const std::string& object_id, int32_t so_zikan) {
+    WriteOp op{kind, object_id, so_zikan};
+    std::unique_lock<std::mutex> lock(write_mutex_);
+    queue_.push_back(&op);
+    if (writing_) {
+      lock.unlock();
+      op.wake.acquire();  // either our write is done, or we run the next batch
+      if (op.done) return Result(op);
+      lock.lock();
+    }
+    writing_ = true;
+    std::vector<WriteOp*> batch;
+    batch.swap(queue_);
+    lock.unlock();
+    RunBatch(batch);
+    lock.lock();
+    if (queue_.empty()) {
+      writing_ = false;
+    } else {
+      queue_.front()->wake.release();  // the lead passes on; writing_ stays set
+    }
+    lock.unlock();
+    for (WriteOp* each : batch) {
+      if (each == &op) continue;
+      each->done = true;
+      each->wake.release();  // `each` may be gone from here on
+    }
+    return Result(op);
+  }
+
+  static bool Result(const WriteOp& op) {
+    if (!op.error.empty()) throw StorageError(op.error);
+    return op.applied;
+  }
+
+  void RunBatch(const std::vector<WriteOp*>& batch) {
+    std::string error;
+    if (sqlite3_exec(writer_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      error = std::string("begin: ") + sqlite3_errmsg(writer_);
+    }
+    for (WriteOp* op : batch) {
+      if (!error.empty()) break;
+      Use use(op->kind == WriteOp::Kind::Create ? insert_.get() : update_.get());
+      Bind(use.stmt, op->object_id, op->so_zikan);
+      const int rc = sqlite3_step(use.stmt);
+      if (rc == SQLITE_DONE) {
+        op->applied = op->kind == WriteOp::Kind::Create || sqlite3_changes(writer_) == 1;
+      } else if (rc == SQLITE_CONSTRAINT_PRIMARYKEY && op->kind == WriteOp::Kind::Create) {
+        op->applied = false;  // only this statement is undone; the id is taken
+      } else {
+        error = std::string("write: ") + sqlite3_errmsg(writer_);
+      }
+    }
+    if (error.empty() && sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      error = std::string("commit: ") + sqlite3_errmsg(writer_);
+    }
+    if (!error.empty()) {
+      if (!sqlite3_get_autocommit(writer_)) sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+      for (WriteOp* op : batch) {
+        op->applied = false;
+        op->error = error;
+      }
+    }
+  }
+
   static void Bind(sqlite3_stmt* stmt, const std::string& object_id, int32_t so_zikan) {
     sqlite3_bind_text(stmt, 1, object_id.data(), static_cast<int>(object_id.size()), SQLITE_STATIC);
     sqlite3_bind_int64(stmt, 2, so_zikan);
@@ -193,6 +266,8 @@ class SqliteStorage final : public RankingStorage {
   sqlite3* checkpointer_db_ = nullptr;
   Statement insert_, update_, get_, top_, count_;
   std::mutex write_mutex_;
+  std::vector<WriteOp*> queue_;
+  bool writing_ = false;
   std::mutex read_mutex_;
   std::mutex stop_mutex_;
   std::condition_variable stop_cv_;

@@ -1,7 +1,7 @@
-// The default storage: one SQLite file in WAL mode. Writes go through one connection in
-// turn (SQLite takes one writer at a time anyway, and waiting on our own lock is far
-// cheaper than its busy back-off); reads have their own connection; a background thread
-// checkpoints the WAL so that no request pays for it.
+// The default storage: one SQLite file in WAL mode. Writes go through one connection,
+// several at a time in one transaction (group commit: SQLite takes one writer at a time
+// anyway, and a commit costs far more than a row); reads have their own connection; a
+// background thread checkpoints the WAL so that no request pays for it.
 #pragma once
 
 #include <memory>

@@ -13,6 +13,7 @@ packages=(
   fonts-ipaexfont-gothic librsvg2-bin sox libsox-fmt-all vorbis-tools
   fluidsynth timgm6mb-soundfont
   xvfb xauth libgl1-mesa-dri
+  curl wrk
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -165,10 +165,11 @@ TEST_F(RankingClientTest, DestroyedWithRequestsUnderWayItDropsThemQuietly) {
       client->SaveAsync(record, [&](const std::optional<RecordError>&) { ++completions; });
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (hanging.accepted() < 5 && std::chrono::steady_clock::now() < deadline) {
+    // The client opens four connections to one host at most; the fifth send waits in it.
+    while (hanging.accepted() < 4 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(hanging.accepted(), 5) << "all five are under way at once";
+    EXPECT_EQ(hanging.accepted(), 4);
   }
   EXPECT_FALSE(app_->engine().HasPendingWork()) << "the abandoned work is no longer counted";
   RunFor(*app_, 0.5);

@@ -223,18 +223,37 @@ TEST(RankingServerIds, UniqueOverAHundredThousandCreates) {
   TempDir dir;
   auto storage = ranking::OpenSqliteStorage(dir.File("ranking.db"));
   ranking::RankingService service(*storage, kTestRankingKey);
-  constexpr int kCreates = 100000;
-  std::unordered_set<std::string> ids;
-  ids.reserve(kCreates);
-  for (int i = 0; i < kCreates; ++i) {
-    const ranking::Answer a = service.Create("Zikan", kTestRankingKey, R"({"SoZikan":1})");
-    ASSERT_EQ(a.status, 201) << a.body;
-    const std::string id = json::parse(a.body)["objectId"];
-    ASSERT_TRUE(ranking::IsObjectIdForm(id)) << id;
-    ids.insert(id);
+  // From many threads at once, as requests come; the storage commits them in groups.
+  constexpr int kThreads = 16;
+  constexpr int kEach = 6250;
+  std::vector<std::vector<std::string>> made(kThreads);
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      made[t].reserve(kEach);
+      for (int i = 0; i < kEach; ++i) {
+        const ranking::Answer a = service.Create("Zikan", kTestRankingKey, R"({"SoZikan":1})");
+        if (a.status != 201) {
+          ++refused;
+          continue;
+        }
+        made[t].push_back(json::parse(a.body)["objectId"]);
+      }
+    });
   }
-  EXPECT_EQ(ids.size(), static_cast<size_t>(kCreates));
-  EXPECT_EQ(storage->Count(), kCreates);
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(refused.load(), 0);
+  std::unordered_set<std::string> ids;
+  ids.reserve(kThreads * kEach);
+  for (const auto& list : made) {
+    for (const std::string& id : list) {
+      EXPECT_TRUE(ranking::IsObjectIdForm(id)) << id;
+      ids.insert(id);
+    }
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kEach));
+  EXPECT_EQ(storage->Count(), kThreads * kEach);
 }
 
 TEST(RankingServerIds, CarryAHundredAndTwentyEightRandomBits) {

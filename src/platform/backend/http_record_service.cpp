@@ -101,6 +101,8 @@ class HttpRecordService final : public RecordService {
     loopback_ = unusable_.empty() && options_.endpoint.rfind("http://", 0) == 0;
     key_header_ = std::string(kAppKeyHeader) + ": " + options_.app_key;
     multi_ = curl_multi_init();
+    // A few connections carry every send; more would only hold server threads.
+    if (multi_ != nullptr) curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
     if (multi_ == nullptr && unusable_.empty()) unusable_ = "no HTTP client";
     if (multi_ != nullptr) worker_ = std::thread([this] { Run(); });
   }
@@ -257,6 +259,7 @@ class HttpRecordService final : public RecordService {
       int running = 0;
       curl_multi_perform(multi_, &running);
       int left = 0;
+      bool finished = false;
       while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         auto it = active.find(msg->easy_handle);
@@ -268,8 +271,10 @@ class HttpRecordService final : public RecordService {
         std::optional<RecordError> error = Judge(*request, msg->data.result, &new_id);
         Release(*request);
         Complete(*request, std::move(error), std::move(new_id));
+        finished = true;
       }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      // A freed connection lets a queued transfer start, which needs another perform.
+      if (!finished) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
     // Shutting down: what is still under way is dropped without a completion.
     for (auto& [easy, request] : active) {
