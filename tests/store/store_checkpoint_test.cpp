@@ -81,6 +81,22 @@ TEST_F(StoreCheckpointTest, TheWorkerCheckpointsAndTheLogStartsOver) {
   EXPECT_EQ(Open(kPages)->GetInt("round", 0), round);
 }
 
+TEST_F(StoreCheckpointTest, ASessionWritesOverALogMadeAtOpenInsteadOfGrowingIt) {
+  const std::string wal = dir_ / "progress.db-wal";
+  Open(64).reset();
+  ASSERT_FALSE(std::filesystem::exists(wal)) << "closing the last connection removes the log";
+  auto store = Open(64);
+  ASSERT_TRUE(std::filesystem::exists(wal));
+  const auto size = std::filesystem::file_size(wal);
+  EXPECT_GE(size, 64u * (4096 + 24));
+  for (int round = 1; round <= 40; ++round) SaveRound(*store, round);
+  EXPECT_LT(store->stats().wal_frames, 64);
+  EXPECT_EQ(std::filesystem::file_size(wal), size) << "the log grew although it had room";
+  store.reset();
+  EXPECT_EQ(Open(64)->GetInt("round", 0), 40);
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
 TEST_F(StoreCheckpointTest, ClosingWhileTheWorkerRunsKeepsEverySave) {
   int round = 0;
   for (int i = 0; i < 20; ++i) {

@@ -1,11 +1,14 @@
 #include "platform/store/sqlite_progress_store.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +29,8 @@ constexpr const char* kSchema =
     "CREATE TABLE progress(key TEXT PRIMARY KEY COLLATE BINARY NOT NULL, type INTEGER NOT NULL, "
     "value BLOB NOT NULL) WITHOUT ROWID";
 constexpr int kApplicationId = 0x416d6531;  // "Ame1"
+constexpr int kPageSize = 4096;
+constexpr int kWalFrameHeader = 24, kWalHeader = 32;
 constexpr int kSchemaVersion = 1;
 // Another process holding the file (a second copy of the game) may keep us waiting this
 // long when the store opens; a save waits much less, then keeps its changes for the next.
@@ -220,6 +225,29 @@ Check OpenExisting(const std::string& path, sqlite3** out, std::vector<RawRow>* 
   return {};
 }
 
+// A commit that writes over blocks the log already has costs one file-size update less
+// than one that grows it (about a third of a save here). SQLite deletes the log when the
+// last connection closes, so a session starts with one of the size the worker lets it
+// reach, zero-filled: a log whose header is not valid reads as empty. The zeros reach the
+// disk from the worker thread, not here. Returns whether it made one.
+bool PresizeLog(const std::string& db_path, int pages) {
+  struct stat st;
+  if (pages <= 0 || stat(db_path.c_str(), &st) != 0) return false;
+  const size_t bytes = static_cast<size_t>(pages + pages / 4 + 16) * (kPageSize + kWalFrameHeader) + kWalHeader;
+  // O_EXCL: a log someone else already has is never touched.
+  int fd = open((db_path + "-wal").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
+  if (fd < 0) return false;
+  static const std::vector<char> zeros(64 * 1024);
+  for (size_t done = 0; done < bytes;) {
+    ssize_t n = write(fd, zeros.data(), std::min(zeros.size(), bytes - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return true;
+}
+
 // Builds a new database under a temporary name and renames it into place, so that the
 // file at `path` is always either absent or a whole, valid database.
 bool CreateFresh(const std::string& path, std::string* error) {
@@ -234,7 +262,8 @@ bool CreateFresh(const std::string& path, std::string* error) {
     const std::string setup = "PRAGMA synchronous=FULL; BEGIN; PRAGMA application_id=" +
                               std::to_string(kApplicationId) + "; PRAGMA user_version=" +
                               std::to_string(kSchemaVersion) + "; " + kSchema + "; COMMIT";
-    rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode);
+    rc = Exec(db, ("PRAGMA page_size=" + std::to_string(kPageSize)).c_str());
+    if (rc == SQLITE_OK) rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode);
     if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_ERROR;
     if (rc == SQLITE_OK) rc = Exec(db, setup.c_str());
   }
@@ -266,7 +295,8 @@ bool CreateFresh(const std::string& path, std::string* error) {
 
 namespace store {
 
-Checkpointer::Checkpointer(sqlite3* db, Log& log) : db_(db), log_(log) {
+Checkpointer::Checkpointer(sqlite3* db, Log& log, std::string log_to_sync)
+    : db_(db), log_(log), log_to_sync_(std::move(log_to_sync)) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -289,6 +319,14 @@ void Checkpointer::Signal() {
 }
 
 void Checkpointer::Run() {
+  if (!log_to_sync_.empty()) {
+    // So that the first save does not flush the zeros of a log made at open.
+    int fd = open(log_to_sync_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      fdatasync(fd);
+      close(fd);
+    }
+  }
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -367,7 +405,7 @@ void SqliteProgressStore::StartCheckpointer() {
     sqlite3_wal_autocheckpoint(db_, options_.checkpoint_pages);
     return;
   }
-  checkpointer_ = std::make_unique<store::Checkpointer>(worker, log_);
+  checkpointer_ = std::make_unique<store::Checkpointer>(worker, log_, presized_log_ ? path_ + "-wal" : std::string());
 }
 
 int SqliteProgressStore::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
@@ -547,6 +585,7 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
   const std::string path = (fs::path(dir) / "progress.db").string();
   sqlite3* db = nullptr;
   std::vector<RawRow> rows;
+  bool presized = false;
   for (int round = 0; db == nullptr; ++round) {
     if (round == 3) {
       *error = "cannot start a fresh progress store in " + dir;
@@ -564,6 +603,8 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
       if (!CreateFresh(path, error)) return nullptr;
     }
     const bool had_wal = FileExists(path + "-wal"), had_shm = FileExists(path + "-shm");
+    // No log and no index: nobody else has the file open.
+    presized = !had_wal && !had_shm && PresizeLog(path, options.checkpoint_pages);
     Check check = OpenExisting(path, &db, &rows);
     if (check.verdict == Verdict::Ok) break;
     db = nullptr;
@@ -581,6 +622,7 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
   }
 
   std::unique_ptr<SqliteProgressStore> store(new SqliteProgressStore(path, db, secret, log, options));
+  store->presized_log_ = presized;
   if (!store->Prepare(error)) return nullptr;
 
   // Values that do not open under this secret, key and type read as absent.

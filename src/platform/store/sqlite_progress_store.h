@@ -38,7 +38,8 @@ namespace store {
 // game thread never copies pages into the database or waits for that sync.
 class Checkpointer {
  public:
-  Checkpointer(sqlite3* db, Log& log);
+  // `log_to_sync`: a log file made at open whose zeros still have to reach the disk.
+  Checkpointer(sqlite3* db, Log& log, std::string log_to_sync);
   ~Checkpointer();  // joins the thread, closes its connection
   void Signal();
   uint64_t checkpoints() const { return checkpoints_.load(); }
@@ -49,6 +50,7 @@ class Checkpointer {
 
   sqlite3* db_;
   Log& log_;
+  std::string log_to_sync_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool pending_ = false;
@@ -114,6 +116,7 @@ class SqliteProgressStore final : public ProgressStore {
   uint64_t save_count_ = 0;
   int wal_frames_ = 0;
   bool save_error_logged_ = false;
+  bool presized_log_ = false;
 
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
