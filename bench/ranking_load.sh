@@ -7,7 +7,7 @@
 #   bench/ranking_load.sh [BUILD_DIR]      (default: build; needs wrk: apt-get install wrk)
 #
 # Environment: AME_BENCH_CLIENTS (200), AME_BENCH_SECONDS (20), AME_BENCH_THREADS (wrk
-# threads, 8), AME_BENCH_RECORDS (records updated, 1000), AME_BENCH_MAX_REQUESTS (2000000).
+# threads, 8), AME_BENCH_RECORDS (records updated, 1000), AME_BENCH_MAX_REQUESTS (5000000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -17,7 +17,7 @@ clients=${AME_BENCH_CLIENTS:-200}
 seconds=${AME_BENCH_SECONDS:-20}
 threads=${AME_BENCH_THREADS:-8}
 records=${AME_BENCH_RECORDS:-1000}
-max_requests=${AME_BENCH_MAX_REQUESTS:-2000000}
+max_requests=${AME_BENCH_MAX_REQUESTS:-5000000}
 command -v wrk >/dev/null || { echo "wrk is missing: apt-get install wrk" >&2; exit 2; }
 [ -x "$server" ] || { echo "no $server: build first (cmake --build --preset default)" >&2; exit 2; }
 

@@ -1,0 +1,157 @@
+// The ame-ranking-server executable: where its key may come from, its start-up line on a
+// free port, and a clean stop on SIGTERM.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+
+#include "server/ranking_server_support.h"
+
+extern char** environ;
+
+namespace ame::testing {
+namespace {
+
+// The server as a child process with its output in a pipe.
+class ServerProcess {
+ public:
+  ServerProcess(std::vector<std::string> args, std::vector<std::string> env) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    args.insert(args.begin(), AME_RANKING_SERVER_BINARY);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The test's own environment without any ranking key, plus `env`.
+    for (char** e = environ; *e; ++e) {
+      if (std::string(*e).rfind("AME_RANKING_KEY=", 0) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~ServerProcess() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+  }
+
+  // Reads output until `pattern` matches or the time is up.
+  std::smatch WaitFor(const std::regex& pattern, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::smatch m;
+    while (!std::regex_search(output_, m, pattern)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buf[512];
+      const ssize_t n = read(out_, buf, sizeof buf);
+      if (n <= 0) break;
+      output_.append(buf, static_cast<size_t>(n));
+    }
+    return m;
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    // The child is gone: what it wrote is all in the pipe, up to the end of file.
+    char buf[512];
+    ssize_t n;
+    while ((n = read(out_, buf, sizeof buf)) > 0) output_.append(buf, static_cast<size_t>(n));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void Signal(int sig) { kill(pid_, sig); }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+  std::string output_;
+};
+
+TEST(RankingServerProcess, RefusesToStartWithoutAKeyOrWithOneOnTheCommandLine) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--port", "0", "--db", dir.File("a.db")}, {}, "no application key"},
+      {{"--port", "0", "--db", dir.File("a.db")}, {"AME_RANKING_KEY="}, "no application key"},
+      {{"--key", "secret", "--port", "0"}, {}, "never given on the command line"},
+      {{"--key-file", dir.File("missing.txt")}, {}, "cannot be read"},
+      {{"--port", "70000"}, {"AME_RANKING_KEY=k"}, "--port"},
+      {{"--threads", "0"}, {"AME_RANKING_KEY=k"}, "--threads"},
+      {{"--bogus"}, {"AME_RANKING_KEY=k"}, "unknown option"},
+      {{"--port"}, {"AME_RANKING_KEY=k"}, "needs a value"},
+  };
+  for (const Case& c : cases) {
+    ServerProcess server(c.args, c.env);
+    EXPECT_EQ(server.Wait(), 2) << c.says << "\n" << server.output();
+    EXPECT_NE(server.output().find(c.says), std::string::npos) << server.output();
+  }
+}
+
+TEST(RankingServerProcess, ServesWithTheKeyFromAFileOrTheEnvironmentAndStopsOnSigterm) {
+  TempDir dir;
+  const std::string key_file = dir.File("key.txt");
+  std::ofstream(key_file) << "file-key\n";
+  chmod(key_file.c_str(), 0600);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string key;
+  };
+  const Case cases[] = {
+      {{"--key-file", key_file}, {"AME_RANKING_KEY=env-key"}, "file-key"},
+      {{}, {"AME_RANKING_KEY=env-key"}, "env-key"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--listen", "127.0.0.1", "--port", "0", "--db", dir.File("r.db"), "--threads", "4"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ServerProcess server(args, c.env);
+    const std::smatch m = server.WaitFor(std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"));
+    ASSERT_FALSE(m.empty()) << server.output();
+    const std::string base = "http://127.0.0.1:" + m[1].str();
+    EXPECT_EQ(HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader(c.key)}).status, 201);
+    const std::string other = c.key == "file-key" ? "env-key" : "file-key";
+    EXPECT_EQ(HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader(other)}).status, 401);
+    EXPECT_EQ(server.output().find(c.key), std::string::npos) << "the key is never printed";
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.output();
+  }
+}
+
+TEST(RankingServerProcess, ABusyPortIsAnErrorNotASharedPort) {
+  LiveRankingServer running;
+  ServerProcess second({"--port", std::to_string(running.port()), "--db", running.db_path() + ".2"},
+                       {"AME_RANKING_KEY=k"});
+  EXPECT_EQ(second.Wait(), 1) << second.output();
+  EXPECT_NE(second.output().find("cannot listen"), std::string::npos) << second.output();
+}
+
+}  // namespace
+}  // namespace ame::testing
