@@ -69,7 +69,8 @@ class StoreBrokenFileTest : public ::testing::Test {
     if (was_folder)
       EXPECT_TRUE(fs::is_directory(dir_ / aside[0]));
     else
-      EXPECT_TRUE(store_test::SameBytes(ReadFile(dir_ / aside[0]), damaged)) << "the broken file was not kept as it was";
+      EXPECT_TRUE(store_test::SameBytes(ReadFile(dir_ / aside[0]), damaged))
+          << "the broken file was not kept as it was";
 
     store->SetInt("after", 5);
     store->Save();
@@ -119,15 +120,18 @@ const Damage kDamages[] = {
     {"AnotherProgramsDatabase",
      [](const std::string& db) {
        unlink(db.c_str());
-       RawDb(db + ".tmp", true).Exec("CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('x', 1)");
+       RawDb(db + ".tmp", true)
+           .Exec("CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('x', 1)");
        ASSERT_EQ(rename((db + ".tmp").c_str(), db.c_str()), 0);
      }},
     {"OurTableWithFoldedCase",
      [](const std::string& db) {
        unlink(db.c_str());
-       RawDb(db + ".tmp", true).Exec("PRAGMA application_id=1097688369; PRAGMA user_version=1; "
-                "CREATE TABLE progress(key TEXT PRIMARY KEY COLLATE NOCASE NOT NULL, type INTEGER NOT NULL, "
-                "value BLOB NOT NULL) WITHOUT ROWID");
+       RawDb(db + ".tmp", true)
+           .Exec(
+               "PRAGMA application_id=1097688369; PRAGMA user_version=1; "
+               "CREATE TABLE progress(key TEXT PRIMARY KEY COLLATE NOCASE NOT NULL, type INTEGER NOT NULL, "
+               "value BLOB NOT NULL) WITHOUT ROWID");
        ASSERT_EQ(rename((db + ".tmp").c_str(), db.c_str()), 0);
      }},
     {"ExtraTrigger",

@@ -23,9 +23,8 @@ constexpr const char* kSecretText = "ひみつの名前-do-not-log";
 size_t LinesNaming(const Log& log, const std::string& key) {
   const std::string quoted = "\"" + key + "\"";
   auto lines = log.Lines();
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.find(quoted) != std::string::npos;
-  }));
+  return static_cast<size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& line) { return line.find(quoted) != std::string::npos; }));
 }
 
 // A store saved with a few keys of each type, then closed, ready to be tampered with.
@@ -52,7 +51,9 @@ class StoreTamperTest : public ::testing::Test {
 
   // The keys that were not tampered with must read exactly as saved.
   void ExpectUntouchedRead(const ProgressStore& store, const std::vector<std::string>& tampered) {
-    auto untouched = [&](const char* key) { return std::find(tampered.begin(), tampered.end(), key) == tampered.end(); };
+    auto untouched = [&](const char* key) {
+      return std::find(tampered.begin(), tampered.end(), key) == tampered.end();
+    };
     if (untouched("coins")) {
       EXPECT_EQ(store.GetInt("coins", 0), 1234);
     }
@@ -116,16 +117,20 @@ const Tamper kTampers[] = {
      },
      {"Zikan", "zikan"},
      {"Zikan", "zikan"}},
-    {"RowRenamed", [](RawDb& raw) { raw.Exec("UPDATE progress SET key = 'coins2' WHERE key = 'coins'"); },
+    {"RowRenamed",
+     [](RawDb& raw) { raw.Exec("UPDATE progress SET key = 'coins2' WHERE key = 'coins'"); },
      {"coins", "coins2"},
      {"coins2"}},
-    {"IntRelabelledAsFloat", [](RawDb& raw) { raw.Exec("UPDATE progress SET type = 2 WHERE key = 'coins'"); },
+    {"IntRelabelledAsFloat",
+     [](RawDb& raw) { raw.Exec("UPDATE progress SET type = 2 WHERE key = 'coins'"); },
      {"coins"},
      {"coins"}},
-    {"FloatRelabelledAsText", [](RawDb& raw) { raw.Exec("UPDATE progress SET type = 3 WHERE key = 'speed'"); },
+    {"FloatRelabelledAsText",
+     [](RawDb& raw) { raw.Exec("UPDATE progress SET type = 3 WHERE key = 'speed'"); },
      {"speed"},
      {"speed"}},
-    {"UnknownTypeCode", [](RawDb& raw) { raw.Exec("UPDATE progress SET type = 9 WHERE key = 'gems'"); },
+    {"UnknownTypeCode",
+     [](RawDb& raw) { raw.Exec("UPDATE progress SET type = 9 WHERE key = 'gems'"); },
      {"gems"},
      {"gems"}},
     {"BlobCutShort",
@@ -136,7 +141,8 @@ const Tamper kTampers[] = {
      },
      {"coins"},
      {"coins"}},
-    {"ValueMadeText", [](RawDb& raw) { raw.Exec("UPDATE progress SET value = 'hello' WHERE key = 'name'"); },
+    {"ValueMadeText",
+     [](RawDb& raw) { raw.Exec("UPDATE progress SET value = 'hello' WHERE key = 'name'"); },
      {"name"},
      {"name"}},
     {"RowAddedByHand",

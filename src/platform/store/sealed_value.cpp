@@ -38,9 +38,9 @@ void Sealer::Seal(std::string_view key, StoredType type, std::span<const unsigne
   blob[0] = kSealFormat;
   std::memcpy(blob.data() + 1, nonce, kNonce);
   unsigned long long written = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(
-      blob.data() + 1 + kNonce, &written, plain.data(), plain.size(),
-      reinterpret_cast<const unsigned char*>(ad_.data()), ad_.size(), nullptr, blob.data() + 1, secret_.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt(blob.data() + 1 + kNonce, &written, plain.data(), plain.size(),
+                                             reinterpret_cast<const unsigned char*>(ad_.data()), ad_.size(), nullptr,
+                                             blob.data() + 1, secret_.data());
   blob.resize(1 + kNonce + written);
 }
 
@@ -53,9 +53,9 @@ bool Sealer::Open(std::string_view key, StoredType type, std::span<const unsigne
   std::size_t cipher_size = blob.size() - 1 - kNonce;
   plain.resize(cipher_size - kTag);
   unsigned long long opened = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-          plain.data(), &opened, nullptr, cipher, cipher_size,
-          reinterpret_cast<const unsigned char*>(ad_.data()), ad_.size(), nonce, secret_.data()) != 0) {
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &opened, nullptr, cipher, cipher_size,
+                                                 reinterpret_cast<const unsigned char*>(ad_.data()), ad_.size(), nonce,
+                                                 secret_.data()) != 0) {
     plain.clear();
     return false;
   }

@@ -33,8 +33,8 @@ class Sealer {
 
   // Fills `blob` (reused between calls to spare allocations on the save path) under
   // `nonce` (kNonceBytes of fresh randomness, drawn by the caller for a whole save at once).
-  void Seal(std::string_view key, StoredType type, std::span<const unsigned char> plain,
-            const unsigned char* nonce, std::vector<unsigned char>& blob);
+  void Seal(std::string_view key, StoredType type, std::span<const unsigned char> plain, const unsigned char* nonce,
+            std::vector<unsigned char>& blob);
   // False when the blob does not open under this secret, key and type.
   bool Open(std::string_view key, StoredType type, std::span<const unsigned char> blob,
             std::vector<unsigned char>& plain);

@@ -42,19 +42,26 @@ constexpr auto kCheckpointRest = std::chrono::milliseconds(20);
 
 StoredType ToStored(ProgressStore::Type type) {
   switch (type) {
-    case ProgressStore::Type::Int: return StoredType::Int;
-    case ProgressStore::Type::Float: return StoredType::Float;
-    case ProgressStore::Type::Text: return StoredType::Text;
+    case ProgressStore::Type::Int:
+      return StoredType::Int;
+    case ProgressStore::Type::Float:
+      return StoredType::Float;
+    case ProgressStore::Type::Text:
+      return StoredType::Text;
   }
   return StoredType::Text;
 }
 
 std::optional<ProgressStore::Type> FromStored(sqlite3_int64 code) {
   switch (code) {
-    case static_cast<int>(StoredType::Int): return ProgressStore::Type::Int;
-    case static_cast<int>(StoredType::Float): return ProgressStore::Type::Float;
-    case static_cast<int>(StoredType::Text): return ProgressStore::Type::Text;
-    default: return std::nullopt;
+    case static_cast<int>(StoredType::Int):
+      return ProgressStore::Type::Int;
+    case static_cast<int>(StoredType::Float):
+      return ProgressStore::Type::Float;
+    case static_cast<int>(StoredType::Text):
+      return ProgressStore::Type::Text;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -168,9 +175,9 @@ Check OpenExisting(const std::string& path, sqlite3** out, std::vector<RawRow>* 
   std::string text;
   if ((rc = QueryText(db, "PRAGMA application_id", &text)) != SQLITE_OK)
     return fail(FromSqlite(db, rc, "application id"));
-  if (text != std::to_string(kApplicationId)) return fail(Broken("is not a progress database (application id " + text + ")"));
-  if ((rc = QueryText(db, "PRAGMA user_version", &text)) != SQLITE_OK)
-    return fail(FromSqlite(db, rc, "version"));
+  if (text != std::to_string(kApplicationId))
+    return fail(Broken("is not a progress database (application id " + text + ")"));
+  if ((rc = QueryText(db, "PRAGMA user_version", &text)) != SQLITE_OK) return fail(FromSqlite(db, rc, "version"));
   if (text != std::to_string(kSchemaVersion)) return fail(Broken("has schema version " + text));
 
   {
@@ -259,9 +266,9 @@ bool CreateFresh(const std::string& path, std::string* error) {
   if (rc == SQLITE_OK) {
     Configure(db);
     std::string mode;
-    const std::string setup = "PRAGMA synchronous=FULL; BEGIN; PRAGMA application_id=" +
-                              std::to_string(kApplicationId) + "; PRAGMA user_version=" +
-                              std::to_string(kSchemaVersion) + "; " + kSchema + "; COMMIT";
+    const std::string setup =
+        "PRAGMA synchronous=FULL; BEGIN; PRAGMA application_id=" + std::to_string(kApplicationId) +
+        "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; " + kSchema + "; COMMIT";
     rc = Exec(db, ("PRAGMA page_size=" + std::to_string(kPageSize)).c_str());
     if (rc == SQLITE_OK) rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode);
     if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_ERROR;
@@ -596,8 +603,7 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
       if (FileExists(path + "-wal")) {
         std::string aside = store::MoveAside(path + "-wal", false, error);
         if (aside.empty()) return nullptr;
-        log.Line("progress store: found a write-ahead log without its database; moved it aside to " +
-                 FileName(aside));
+        log.Line("progress store: found a write-ahead log without its database; moved it aside to " + FileName(aside));
       }
       unlink((path + "-shm").c_str());
       if (!CreateFresh(path, error)) return nullptr;
@@ -654,8 +660,8 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
   }
   sodium_memzero(plain.data(), plain.size());
   if (new_secret && unopened > 0)
-    log.Line("progress store: secret.key was missing or unusable, so a new one was made; the " + std::to_string(unopened) +
-             " saved values sealed under the old one cannot be opened and read as absent");
+    log.Line("progress store: secret.key was missing or unusable, so a new one was made; the " +
+             std::to_string(unopened) + " saved values sealed under the old one cannot be opened and read as absent");
 
   store->StartCheckpointer();
   return store;

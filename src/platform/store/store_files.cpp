@@ -42,8 +42,7 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
 // Writes `bytes` to a file that is not yet visible, then links it at `path` (never
 // replacing one that exists). Returns 0, EEXIST when another process got there first,
 // or another errno value.
-int CreateFileWhole(const std::string& dir, const std::string& path, const unsigned char* bytes,
-                    size_t size) {
+int CreateFileWhole(const std::string& dir, const std::string& path, const unsigned char* bytes, size_t size) {
   // An unnamed file leaves nothing behind if we are killed half-way.
   int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
@@ -129,8 +128,7 @@ std::string MoveAside(const std::string& path, bool with_companions, std::string
   return target;
 }
 
-bool LoadOrCreateSecret(const std::string& dir, Log& log, Secret* secret, SecretOrigin* origin,
-                        std::string* error) {
+bool LoadOrCreateSecret(const std::string& dir, Log& log, Secret* secret, SecretOrigin* origin, std::string* error) {
   const std::string path = dir + "/secret.key";
   for (int attempt = 0; attempt < 4; ++attempt) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

@@ -26,8 +26,7 @@ enum class SecretOrigin { Loaded, Created };
 // Reads <dir>/secret.key, or creates it (owner-only, written whole under a temporary
 // name and linked in place, so that a crash leaves either no file or the full one).
 // A file of the wrong size is moved aside and replaced, with a log line.
-bool LoadOrCreateSecret(const std::string& dir, Log& log, Secret* secret, SecretOrigin* origin,
-                        std::string* error);
+bool LoadOrCreateSecret(const std::string& dir, Log& log, Secret* secret, SecretOrigin* origin, std::string* error);
 
 // Renames `path` to "<path>.broken-<timestamp>" (a counter added if that name is taken)
 // and its "-wal"/"-shm" companions to the same name plus the suffix. Returns the new name
