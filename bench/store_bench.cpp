@@ -237,9 +237,9 @@ void BM_StoreOpen(benchmark::State& state) {
 
 BENCHMARK(BM_StoreSave16)
     ->ArgNames({"checkpoint_pages", "pause_ms"})
-    ->Args({1000, 0})
-    ->Args({1000, 2})
+    ->Args({256, 0})
     ->Args({256, 2})
+    ->Args({1000, 2})
     ->Args({0, 2})
     ->Iterations(10000)
     ->UseRealTime()

@@ -23,7 +23,7 @@ namespace ame {
 struct ProgressStoreOptions {
   // The worker checkpoints once the write-ahead log holds this many pages.
   // 0: never (the log then only shrinks when the store closes).
-  int checkpoint_pages = 1000;
+  int checkpoint_pages = 256;
 };
 
 struct ProgressStoreStats {
