@@ -28,6 +28,9 @@ std::unique_ptr<GameApp> MakeTestApp(const std::string& save_dir, const TestAppO
   app_options.data_root = options.data_root.empty() ? ShippedDataRoot() : options.data_root;
   app_options.save_dir = save_dir;
   app_options.config = options.config;
+  // Tests never reach a ranking server unless they start one: the default points at a
+  // port that nothing listens on.
+  if (options.config.ranking_endpoint == Config{}.ranking_endpoint) app_options.config.ranking_endpoint = "http://127.0.0.1:9";
   app_options.deterministic = true;
   app_options.seed = options.seed;
   app_options.echo_log = false;

@@ -98,17 +98,38 @@ const std::map<std::string, Setter>& Setters() {
   return table;
 }
 
+// An IPv4 literal in 127.0.0.0/8: four decimal parts, the first 127.
+bool IsLoopbackIpv4(const std::string& host) {
+  int parts = 0;
+  size_t i = 0;
+  while (i <= host.size()) {
+    const size_t dot = host.find('.', i);
+    const std::string part = host.substr(i, dot == std::string::npos ? std::string::npos : dot - i);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int value = std::stoi(part);
+    if (value > 255 || (parts == 0 && value != 127)) return false;
+    ++parts;
+    if (dot == std::string::npos) break;
+    i = dot + 1;
+  }
+  return parts == 4;
+}
+
 bool IsLoopbackHost(const std::string& url) {
   const size_t start = url.find("://");
   if (start == std::string::npos) return false;
-  std::string rest = url.substr(start + 3);
+  const std::string rest = url.substr(start + 3);
+  std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.find('@') != std::string::npos) return false;  // no user info in our addresses
   std::string host;
-  if (!rest.empty() && rest[0] == '[') {
-    host = rest.substr(0, rest.find(']') + 1);
+  if (!authority.empty() && authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos) return false;
+    host = authority.substr(0, close + 1);
   } else {
-    host = rest.substr(0, rest.find_first_of(":/"));
+    host = authority.substr(0, authority.find(':'));
   }
-  return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+  return host == "localhost" || host == "[::1]" || IsLoopbackIpv4(host);
 }
 
 }  // namespace
