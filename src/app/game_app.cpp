@@ -4,6 +4,7 @@
 
 #include "platform/backend/http_record_service.h"
 #include "platform/services/system_services.h"
+#include "story/story_script.h"
 
 namespace ame {
 
@@ -43,6 +44,13 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
   const std::string assets = (std::filesystem::path(options.data_root) / "assets").string();
   const std::string screens = (std::filesystem::path(options.data_root) / "screens").string();
   app->audio_ = std::make_unique<AudioSystem>(*app->audio_backend_, assets);
+
+  // The game does not start on a broken script either; the message names list and index.
+  std::string script_error;
+  if (!AllNovel::Load(AllNovel::PathUnder(options.data_root), &script_error)) {
+    *error = "story script: " + script_error;
+    return nullptr;
+  }
 
   app->store_ = OpenProgressStore(options.save_dir, *app->log_, error);
   if (!app->store_) return nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
+#include "story/text_fader.h"
 
 namespace ame {
 
@@ -13,6 +14,7 @@ void Btn::VisitFields(FieldVisitor& f) {
   f.Ref("Obj5", Obj5);
   f.Ref("Obj6", Obj6);
   f.Label("Txt1", Txt1);
+  f.Comp("TextFader", TextFader);
 }
 
 void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name, void (Btn::*method)()) {

@@ -10,6 +10,7 @@
 namespace ame {
 
 class SliderDrawable;
+class TextFader;
 class TextLabel;
 
 class Btn : public GameComponent {
@@ -26,6 +27,7 @@ class Btn : public GameComponent {
   Element* Obj5 = nullptr;
   Element* Obj6 = nullptr;
   TextLabel* Txt1 = nullptr;
+  ame::TextFader* TextFader = nullptr;  // the reveal that the novel's next-page control completes
 
   // Menu actions.
   void Open();
@@ -48,6 +50,15 @@ class Btn : public GameComponent {
 
   // Replays the "not enough drops" notice of a purchase control.
   void ReplayNotice();
+
+  // Episode list: paging, unlocking episode 1..10 (Btn.Lock01..Lock10) and choosing the
+  // episode of slot 1..13 (Btn.Story01..Story13).
+  void NextPage();
+  void Backpade();
+  void Lock(int episode);
+  void Story(int slot);
+  // Novel screen: completes the running reveal, or goes on to the next line.
+  void NextPageStory();
 
   // Ranking: send the stored play time.
   void SaveBtn();
