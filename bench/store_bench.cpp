@@ -100,7 +100,7 @@ void BM_StoreSave16(benchmark::State& state) {
   AddBackground(*store);
   store->Save();
   const auto keys = KeyNames();
-  std::vector<double> us;
+  std::vector<double> us, during_checkpoint;
   us.reserve(static_cast<size_t>(state.max_iterations));
   uint32_t round = 0;
   for (auto _ : state) {
@@ -108,9 +108,13 @@ void BM_StoreSave16(benchmark::State& state) {
     for (int i = 0; i < 6; ++i) store->SetInt(keys[i], static_cast<int>(round * 7 + i));
     for (int i = 6; i < 11; ++i) store->SetFloat(keys[i], static_cast<float>(round) * 0.25f + i);
     for (int i = 11; i < 16; ++i) store->SetText(keys[i], TextFor(round, i));
+    const auto before = store->stats();
     auto start = Clock::now();
     store->Save();
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    const auto after = store->stats();
+    if (before.checkpointing || after.checkpointing || after.checkpoints != before.checkpoints)
+      during_checkpoint.push_back(us.back());
     if (gap.count() > 0) {
       state.PauseTiming();
       Pause(gap);
@@ -119,6 +123,13 @@ void BM_StoreSave16(benchmark::State& state) {
   }
   if (store->save_count() != static_cast<uint64_t>(round) + 1) state.SkipWithError("a save did not complete");
   ReportPercentiles(state, us);
+  // Saves that ran while the worker was checkpointing: what the checkpoint costs the game.
+  std::sort(during_checkpoint.begin(), during_checkpoint.end());
+  state.counters["ckpt_saves"] = static_cast<double>(during_checkpoint.size());
+  if (!during_checkpoint.empty()) {
+    state.counters["ckpt_p50_us"] = during_checkpoint[during_checkpoint.size() / 2];
+    state.counters["ckpt_max_us"] = during_checkpoint.back();
+  }
   const auto stats = store->stats();
   state.counters["checkpoints"] = static_cast<double>(stats.checkpoints);
   state.counters["wal_frames"] = stats.wal_frames;

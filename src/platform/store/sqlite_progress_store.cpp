@@ -36,9 +36,11 @@ constexpr int kSchemaVersion = 1;
 // long when the store opens; a save waits much less, then keeps its changes for the next.
 constexpr int kBusyTimeoutMs = 2000;
 constexpr int kSaveBusyTimeoutMs = 200;
-// While saves come faster than a checkpoint can finish, the log cannot start over anyway:
-// give the disk to the saves between tries.
+// While saves come faster than a checkpoint can finish, the log cannot start over anyway
+// and each try only slows the saves it overlaps: give the disk to the saves, longer after
+// every try that could not finish, until one finishes.
 constexpr auto kCheckpointRest = std::chrono::milliseconds(20);
+constexpr auto kCheckpointMaxRest = std::chrono::milliseconds(1280);
 
 StoredType ToStored(ProgressStore::Type type) {
   switch (type) {
@@ -334,25 +336,30 @@ void Checkpointer::Run() {
       close(fd);
     }
   }
+  auto rest = kCheckpointRest;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      // Asked again while resting: the saves kept the log long, the last try was in vain.
+      rest = pending_ ? std::min(rest * 2, kCheckpointMaxRest) : kCheckpointRest;
       wake_.wait(lock, [this] { return pending_ || stop_; });
       if (stop_) return;
       pending_ = false;
     }
     // Passive: copies what it can without ever making the game's next save wait.
     int log_frames = 0, copied = 0;
+    busy_.store(true);
     int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log_frames, &copied);
+    busy_.store(false);
     if (rc == SQLITE_OK) {
       checkpoints_.fetch_add(1);
-      frames_.fetch_add(static_cast<uint64_t>(copied > 0 ? copied : 0));
+      frames_.store(static_cast<uint64_t>(copied > 0 ? copied : 0));
     } else if ((rc & 0xff) != SQLITE_BUSY && !error_logged_) {
       error_logged_ = true;
       log_.Line(std::string("progress store: background checkpoint failed: ") + sqlite3_errmsg(db_));
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(lock, kCheckpointRest, [this] { return stop_; })) return;
+    if (wake_.wait_for(lock, rest, [this] { return stop_; })) return;
   }
 }
 
@@ -425,6 +432,7 @@ ProgressStoreStats SqliteProgressStore::stats() const {
   if (checkpointer_) {
     s.checkpoints = checkpointer_->checkpoints();
     s.checkpoint_frames = checkpointer_->frames();
+    s.checkpointing = checkpointer_->busy();
   }
   s.wal_frames = wal_frames_;
   return s;

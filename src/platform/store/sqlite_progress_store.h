@@ -28,8 +28,9 @@ struct ProgressStoreOptions {
 
 struct ProgressStoreStats {
   uint64_t checkpoints = 0;        // passive checkpoints the worker has run
-  uint64_t checkpoint_frames = 0;  // log frames they copied into the database
+  uint64_t checkpoint_frames = 0;  // log frames in the database after the last of them
   int wal_frames = 0;              // frames in the log after the last commit
+  bool checkpointing = false;      // the worker is copying pages right now
 };
 
 namespace store {
@@ -44,6 +45,7 @@ class Checkpointer {
   void Signal();
   uint64_t checkpoints() const { return checkpoints_.load(); }
   uint64_t frames() const { return frames_.load(); }
+  bool busy() const { return busy_.load(); }
 
  private:
   void Run();
@@ -58,6 +60,7 @@ class Checkpointer {
   bool error_logged_ = false;
   std::atomic<uint64_t> checkpoints_{0};
   std::atomic<uint64_t> frames_{0};
+  std::atomic<bool> busy_{false};
   std::thread thread_;
 };
 
