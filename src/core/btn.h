@@ -47,6 +47,7 @@ class Btn : public GameComponent {
   void Yousei();
   void DogaQ();
   void Doga();
+  void PUSH();  // a stage-two tap: adds the drops per tap to the running balance
 
   // Replays the "not enough drops" notice of a purchase control.
   void ReplayNotice();

@@ -7,6 +7,7 @@
 #include "platform/engine/builtin.h"
 #include "ranking/ranking.h"
 #include "stage1/ame_controller.h"
+#include "stage2/g2_controller.h"
 #include "story/story.h"
 
 namespace ame {
@@ -21,6 +22,7 @@ void RegisterGame(Game& game, ComponentRegistry& components, HandlerRegistry& ha
   RegisterSoundPlayers(game, components);
   RegisterAds(game, components, handlers);
   RegisterStageOne(game, components, handlers);
+  RegisterStageTwo(game, components, handlers);
   RegisterRanking(game, handlers);
   RegisterStory(game, components, handlers);
 }

@@ -1,0 +1,133 @@
+#include "stage2/g2_controller.h"
+
+#include <string>
+
+#include "core/btn.h"
+#include "core/keys.h"
+#include "platform/engine/element.h"
+#include "platform/engine/fields.h"
+#include "stage1/stage_furniture.h"
+#include "stage2/tap.h"
+#include "upgrades/stage_two_ladders.h"
+#include "upgrades/stage_two_shop.h"
+
+namespace ame {
+
+namespace {
+constexpr float kSavePeriod = 0.994f;
+constexpr float kPlayMinute = 60.0f;
+constexpr Vec2 kPanelShown{0.0f, 0.0f};
+
+template <size_t N>
+void RefArray(FieldVisitor& f, const char* stem, std::array<Element*, N>& refs) {
+  for (size_t i = 0; i < N; ++i) f.Ref(stem + std::to_string(i + 1), refs[i], /*required=*/true);
+}
+}  // namespace
+
+void ShowStageTwoBalance(TextLabel* label, float balance, int capacity) {
+  if (label != nullptr && IsBottle2Tier(capacity)) label->SetText(BalanceText(balance, capacity));
+}
+
+void G2::VisitFields(FieldVisitor& f) {
+  f.Slider("PointSlider", PointSlider, true);
+  f.Label("Point", Point, true);
+  f.Ref("Fade1", Fade1, true);
+  f.Ref("Menu", Menu, true);
+  f.Ref("Gage", Gage, true);
+  f.Ref("Shop", Shop, true);
+  RefArray(f, "Music", Music);
+  RefArray(f, "Kyara", Kyara);
+  RefArray(f, "Haikei", Haikei);
+  f.Ref("Ame1", Ame1, true);
+  f.Ref("Ame2", Ame2, true);
+  f.Ref("YoseI", YoseI, true);
+  f.Ref("NyusyuOn", NyusyuOn, true);
+  f.Label("AllTime", AllTime, true);
+  f.Label("Zikoku", Zikoku, true);
+}
+
+void G2::ShowBalance() { ShowStageTwoBalance(Point, state().G2.PointTime, state().G2.Cup); }
+
+void G2::Setup() {
+  G2ClassState& s = state().G2;
+  Game& g = game();
+  g.services.display->KeepAwake(true);
+  state().StorySelect.FadeF = false;
+
+  ShowTrack(g, Music);
+  (g.random().Range(1, 3) == 1 ? Ame1 : Ame2)->SetActive(true);
+
+  // A purchase reload keeps the character and background of the previous load.
+  if (!s.ShopChangeF) s.R1 = g.random().Range(1, 6);
+  ShowNumbered(Kyara, s.R1);
+  if (!s.ShopChangeF) s.R2 = g.random().Range(1, 5);
+  ShowNumbered(Haikei, s.R2);
+
+  s.Cup = Read(store(), keys::Botoru2);
+  if (IsBottle2Tier(s.Cup) && PointSlider) PointSlider->max_value = static_cast<float>(s.Cup);
+  s.TimePlusShizuku = Read(store(), keys::PlusShizuku2OnStage);
+  // Whatever taps and time added since the last save is dropped here: the store counts.
+  s.PointTime = Read(store(), keys::NowShizuku2);
+  if (PointSlider) PointSlider->value = s.PointTime;
+  ShowBalance();
+
+  if (s.ShopChangeF) {
+    s.ShopChangeF = false;
+    NyusyuOn->SetActive(true);
+    Shop->rect.pos = kPanelShown;
+    Gage->SetActive(false);
+    Menu->SetActive(false);
+  } else {
+    Fade1->SetActive(true);
+  }
+  PlayTime();
+}
+
+void G2::PlayTime() { ShowPlayTime(store(), AllTime); }
+
+void G2::Tick(float dt) {
+  G2ClassState& s = state().G2;
+  Game& g = game();
+
+  // 1. Drops trickle in at the stored rate alone: stage two has no base drop.
+  s.PointTime += dt * static_cast<float>(s.TimePlusShizuku);
+
+  // 2. Once per save period the running balance, taps included, is shown and stored.
+  s.PlusShizukuTime -= dt;
+  if (s.PlusShizukuTime <= 0.0f) {
+    if (PointSlider) PointSlider->value = s.PointTime;
+    ShowBalance();
+    Write(store(), keys::NowShizuku2, s.PointTime);
+    store().Save();
+    s.PlusShizukuTime = kSavePeriod;
+  }
+
+  // 3. The bottle holds no more than its capacity; after the save, so a save may store
+  // one frame's gain and the taps since the last tick above it.
+  if (s.PointTime >= static_cast<float>(s.Cup)) s.PointTime = static_cast<float>(s.Cup);
+
+  // 4. The popup goes three seconds after the load.
+  time3 -= dt;
+  if (time3 <= 0.0f && YoseI) YoseI->SetActive(false);
+
+  // 5. A play minute: counted and shown, never sent from this stage.
+  s.T60 -= dt;
+  if (s.T60 < 0.0f) s.T60 = 0.0f;
+  if (s.T60 <= 0.0f) {
+    s.T60 = kPlayMinute;
+    Write(store(), keys::Zikan, Read(store(), keys::Zikan) + 1);
+    store().Save();
+    PlayTime();
+  }
+
+  // 6. The clock, every frame.
+  if (Zikoku) Zikoku->SetText(g.services.time_text->ShortTime());
+}
+
+void RegisterStageTwo(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
+  RegisterGameComponent<G2>(components, game);
+  RegisterTap(game, components, handlers);
+  RegisterStageTwoShop(game, components, handlers);
+}
+
+}  // namespace ame
