@@ -78,7 +78,11 @@ std::vector<Element*> Engine::Roots() const {
 Element* Engine::Find(std::string_view name) const {
   for (auto& s : survivors_)
     if (Element* hit = FindIn(s.get(), name)) return hit;
-  return FindIn(screen_.get(), name);
+  if (Element* hit = FindIn(screen_.get(), name)) return hit;
+  // Last, what the services draw above every screen (an ad's skip control).
+  for (Overlay* o : overlays_)
+    if (Element* hit = FindIn(o->OverlayRoot(), name)) return hit;
+  return nullptr;
 }
 
 Element* Engine::FindPath(std::string_view path) const {
@@ -89,6 +93,8 @@ Element* Engine::FindPath(std::string_view path) const {
     if (screen_)
       for (auto& child : screen_->children())
         if (Element* hit = FindAnyIn(child.get(), path)) return hit;
+    for (Overlay* o : overlays_)
+      if (Element* hit = FindAnyIn(o->OverlayRoot(), path)) return hit;
     return nullptr;
   }
   if (screen_)
@@ -191,17 +197,33 @@ size_t Engine::ElementCount() const {
   return count;
 }
 
-Box Engine::WorldBox(const Element& element) const {
-  Box parent{0.0f, 0.0f, kLayoutWidth, kLayoutHeight};
-  if (element.parent() != nullptr) parent = WorldBox(*element.parent());
-  const RectTransform& r = element.rect;
+namespace {
+
+Box ChildBox(const Box& parent, const RectTransform& r) {
   if (r.anchor == Anchor::Fill) {
     return {parent.x + r.size.x + r.pos.x, parent.y + r.size.y + r.pos.y, parent.w - 2.0f * r.size.x,
             parent.h - 2.0f * r.size.y};
   }
   const Vec2 f = AnchorFraction(r.anchor);
-  return {parent.x + f.x * parent.w + r.pos.x - f.x * r.size.x,
-          parent.y + f.y * parent.h + r.pos.y - f.y * r.size.y, r.size.x, r.size.y};
+  return {parent.x + f.x * parent.w + r.pos.x - f.x * r.size.x, parent.y + f.y * parent.h + r.pos.y - f.y * r.size.y,
+          r.size.x, r.size.y};
+}
+
+// The last (topmost) active control under p in draw order, boxes worked out on the way
+// down; hidden subtrees are skipped whole.
+void HitTest(Element& e, const Box& parent_box, Vec2 p, Element** hit) {
+  if (e.dead() || !e.active_self()) return;
+  const Box box = ChildBox(parent_box, e.rect);
+  if (e.IsControl() && box.Contains(p)) *hit = &e;
+  for (auto& child : e.children()) HitTest(*child, box, p, hit);
+}
+
+}  // namespace
+
+Box Engine::WorldBox(const Element& element) const {
+  Box parent{0.0f, 0.0f, kLayoutWidth, kLayoutHeight};
+  if (element.parent() != nullptr) parent = WorldBox(*element.parent());
+  return ChildBox(parent, element.rect);
 }
 
 bool Engine::OnScreen(const Element& element) const {
@@ -210,23 +232,16 @@ bool Engine::OnScreen(const Element& element) const {
 }
 
 Element* Engine::ControlAt(Vec2 p) const {
+  const Box screen{0.0f, 0.0f, kLayoutWidth, kLayoutHeight};
   for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it) {
     if ((*it)->BlocksInput()) {
       Element* hit = nullptr;
-      if (Element* root = (*it)->OverlayRoot()) {
-        root->Walk([&](Element& e) {
-          if (e.ActiveInHierarchy() && e.IsControl() && WorldBox(e).Contains(p)) hit = &e;
-        });
-      }
+      if (Element* root = (*it)->OverlayRoot()) HitTest(*root, screen, p, &hit);
       return hit;  // nothing below a blocking overlay gets the press
     }
   }
   Element* hit = nullptr;
-  for (Element* root : Roots()) {
-    root->Walk([&](Element& e) {
-      if (e.ActiveInHierarchy() && e.IsControl() && WorldBox(e).Contains(p)) hit = &e;
-    });
-  }
+  for (Element* root : Roots()) HitTest(*root, screen, p, &hit);
   return hit;
 }
 
