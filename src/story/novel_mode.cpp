@@ -20,32 +20,28 @@ constexpr const char* kDefaultVideoPlacement = "";
 
 using F = Face;
 constexpr EpisodeFaceRun kRuns01[] = {{1, F::Emi}, {3, F::Futu}, {7, F::MeClose}, {9, F::Warai}, {12, F::Emi}};
-constexpr EpisodeFaceRun kRuns02[] = {{1, F::Emi},   {2, F::Fuan}, {3, F::Emi},   {4, F::Warai},
-                                      {5, F::MeClose}, {9, F::Emi}, {11, F::Fuan}, {14, F::Warai}};
-constexpr EpisodeFaceRun kRuns03[] = {{2, F::Emi},      {3, F::MeClose},  {4, F::Warai},  {5, F::MeClose},
-                                      {9, F::Emi},      {11, F::Warai},   {13, F::MeClose}, {14, F::Fuan},
+constexpr EpisodeFaceRun kRuns02[] = {{1, F::Emi},     {2, F::Fuan}, {3, F::Emi},   {4, F::Warai},
+                                      {5, F::MeClose}, {9, F::Emi},  {11, F::Fuan}, {14, F::Warai}};
+constexpr EpisodeFaceRun kRuns03[] = {{2, F::Emi},      {3, F::MeClose}, {4, F::Warai},    {5, F::MeClose},
+                                      {9, F::Emi},      {11, F::Warai},  {13, F::MeClose}, {14, F::Fuan},
                                       {15, F::MeClose}, {17, F::Warai}};
-constexpr EpisodeFaceRun kRuns04[] = {{1, F::Futu},  {4, F::Warai}, {6, F::Futu},
-                                      {8, F::MeClose}, {10, F::Fuan}, {12, F::Emi}, {14, F::Warai}};
-constexpr EpisodeFaceRun kRuns05[] = {{3, F::Fuan},  {6, F::Warai}, {7, F::Emi},   {10, F::MeClose},
-                                      {11, F::Fuan}, {12, F::Warai}, {15, F::Emi}, {17, F::Futu},
-                                      {18, F::Warai}, {20, F::Emi}};
-constexpr EpisodeFaceRun kRuns06[] = {{1, F::Futu},  {2, F::Emi},      {4, F::Fuan},  {5, F::Warai},
-                                      {7, F::Fuan},  {8, F::MeClose},  {9, F::Warai}, {10, F::MeClose},
-                                      {11, F::Fuan}, {12, F::Warai},   {14, F::Fuan}, {17, F::MeClose},
-                                      {18, F::Emi},  {19, F::Fuan},    {20, F::Warai}, {22, F::Emi}};
-constexpr EpisodeFaceRun kRuns07[] = {{2, F::Emi},  {4, F::Fuan},  {5, F::Emi},  {6, F::Fuan},
-                                      {7, F::MeClose}, {10, F::Fuan}, {13, F::Emi}, {16, F::Fuan},
-                                      {18, F::Warai}, {21, F::Emi}};
-constexpr EpisodeFaceRun kRuns08[] = {{1, F::Emi},   {2, F::Fuan},     {4, F::Emi},  {6, F::Warai},
-                                      {7, F::Fuan},  {8, F::Warai},    {12, F::Fuan}, {14, F::MeClose},
-                                      {16, F::Emi},  {18, F::Warai},   {20, F::Emi}};
-constexpr EpisodeFaceRun kRuns09[] = {{2, F::Emi},  {3, F::Warai}, {5, F::Fuan},  {6, F::MeClose},
-                                      {8, F::Emi},  {13, F::Fuan}, {14, F::Warai}, {16, F::Fuan},
-                                      {19, F::Emi}};
-constexpr EpisodeFaceRun kRuns10[] = {{3, F::Emi},   {4, F::Fuan},     {5, F::Warai}, {6, F::Fuan},
-                                      {7, F::MeClose}, {8, F::Warai},  {9, F::Emi},   {11, F::MeClose},
-                                      {13, F::Emi},  {16, F::Warai}};
+constexpr EpisodeFaceRun kRuns04[] = {{1, F::Futu},  {4, F::Warai}, {6, F::Futu},  {8, F::MeClose},
+                                      {10, F::Fuan}, {12, F::Emi},  {14, F::Warai}};
+constexpr EpisodeFaceRun kRuns05[] = {{3, F::Fuan},   {6, F::Warai}, {7, F::Emi},   {10, F::MeClose}, {11, F::Fuan},
+                                      {12, F::Warai}, {15, F::Emi},  {17, F::Futu}, {18, F::Warai},   {20, F::Emi}};
+constexpr EpisodeFaceRun kRuns06[] = {{1, F::Futu},  {2, F::Emi},     {4, F::Fuan},   {5, F::Warai},
+                                      {7, F::Fuan},  {8, F::MeClose}, {9, F::Warai},  {10, F::MeClose},
+                                      {11, F::Fuan}, {12, F::Warai},  {14, F::Fuan},  {17, F::MeClose},
+                                      {18, F::Emi},  {19, F::Fuan},   {20, F::Warai}, {22, F::Emi}};
+constexpr EpisodeFaceRun kRuns07[] = {{2, F::Emi},   {4, F::Fuan}, {5, F::Emi},   {6, F::Fuan},   {7, F::MeClose},
+                                      {10, F::Fuan}, {13, F::Emi}, {16, F::Fuan}, {18, F::Warai}, {21, F::Emi}};
+constexpr EpisodeFaceRun kRuns08[] = {{1, F::Emi},  {2, F::Fuan},   {4, F::Emi},   {6, F::Warai},
+                                      {7, F::Fuan}, {8, F::Warai},  {12, F::Fuan}, {14, F::MeClose},
+                                      {16, F::Emi}, {18, F::Warai}, {20, F::Emi}};
+constexpr EpisodeFaceRun kRuns09[] = {{2, F::Emi},   {3, F::Warai},  {5, F::Fuan},  {6, F::MeClose}, {8, F::Emi},
+                                      {13, F::Fuan}, {14, F::Warai}, {16, F::Fuan}, {19, F::Emi}};
+constexpr EpisodeFaceRun kRuns10[] = {{3, F::Emi},   {4, F::Fuan}, {5, F::Warai},    {6, F::Fuan}, {7, F::MeClose},
+                                      {8, F::Warai}, {9, F::Emi},  {11, F::MeClose}, {13, F::Emi}, {16, F::Warai}};
 
 template <size_t N>
 constexpr EpisodeTable Table(int closing, EpisodeMusic music, const EpisodeFaceRun (&runs)[N]) {
@@ -85,12 +81,18 @@ void Show(Element* e, bool on) {
 
 std::string_view FaceName(Face face) {
   switch (face) {
-    case Face::Futu: return "Futu";
-    case Face::Emi: return "Emi";
-    case Face::Warai: return "Warai";
-    case Face::Fuan: return "Fuan";
-    case Face::MeClose: return "MeClose";
-    case Face::None: break;
+    case Face::Futu:
+      return "Futu";
+    case Face::Emi:
+      return "Emi";
+    case Face::Warai:
+      return "Warai";
+    case Face::Fuan:
+      return "Fuan";
+    case Face::MeClose:
+      return "MeClose";
+    case Face::None:
+      break;
   }
   return "";
 }
@@ -126,9 +128,12 @@ void NovelMode::VisitFields(FieldVisitor& f) {
 
 Element* NovelMode::MusicElement(EpisodeMusic music) const {
   switch (music) {
-    case EpisodeMusic::BGM1: return BGM1;
-    case EpisodeMusic::BGM2: return BGM2;
-    case EpisodeMusic::None: break;
+    case EpisodeMusic::BGM1:
+      return BGM1;
+    case EpisodeMusic::BGM2:
+      return BGM2;
+    case EpisodeMusic::None:
+      break;
   }
   return nullptr;
 }

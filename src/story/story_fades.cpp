@@ -16,9 +16,7 @@ void SetColour(Element* target, float r, float g, float b, float a) {
   if (Drawable* d = target->drawable()) d->color = Color{r, g, b, a};
 }
 
-float Elapsed(const GameComponent& c, double start) {
-  return static_cast<float>(c.game().engine.time() - start);
-}
+float Elapsed(const GameComponent& c, double start) { return static_cast<float>(c.game().engine.time() - start); }
 
 // Steps 1 to 3 of the overlay tick, shared with the character fade: true when the
 // colour was set this frame or the mode is unknown (so step 4 may run), false when a

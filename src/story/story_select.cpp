@@ -44,8 +44,10 @@ void StorySelect::VisitFields(FieldVisitor& f) {
 
 void StorySelect::Setup() {
   StorySelectClassState& s = state().StorySelect;
-  if (s.FadeF) s.FadeF = false;
-  else Show(Fade1, true);
+  if (s.FadeF)
+    s.FadeF = false;
+  else
+    Show(Fade1, true);
 
   if (s.Page > 2) Show(NextPage, false);
 

@@ -82,8 +82,8 @@ def episode_card(slot):
     return element(f"Story{two(slot)}", "top", slot_pos(slot), CARD_SIZE, active=False, image=CARD,
                    components=[btn()] if handler else None, **extra, children=[
                        card_number(slot, WHITE),
-                       label("Title", title, "top-left", (300, 40), (540, 110), font=58, color=NAVY, align="left"),
-                       label("Hint", "タップして読む", "top-left", (300, 172), (540, 50), font=34, color=MUTED,
+                       label("Title", title, "top-left", (300, 34), (540, 110), font=58, color=NAVY, align="left"),
+                       label("Hint", "タップして読む", "top-left", (300, 168), (540, 44), font=30, color=MUTED,
                              align="left"),
                    ])
 
@@ -96,8 +96,8 @@ def lock_cover(slot):
     if slot <= len(EPISODES):
         price = EPISODES[slot - 1][0]
         children += [
-            label("Price", f"{price}雫", "top-left", (420, 42), (420, 100), font=60, color=NAVY, align="left"),
-            label("Hint", "タップで解放", "top-left", (420, 172), (420, 50), font=34, color=MUTED, align="left"),
+            label("Price", f"{price}雫", "top-left", (420, 36), (420, 100), font=60, color=NAVY, align="left"),
+            label("Hint", "タップで解放", "top-left", (420, 168), (420, 44), font=30, color=MUTED, align="left"),
         ]
         refs = {"Obj1": f"Lock{two(slot)}", "Obj2": f"Story{two(slot)}", "Obj3": "Unlocked", "Obj4": "NotYet"}
         return element(f"Lock{two(slot)}", "top", slot_pos(slot), CARD_SIZE, active=False, image=CARD,
@@ -175,7 +175,9 @@ def music_player(name, clip):
 
 
 def girl(name, picture):
-    return element(name, "bottom", (0, -400), (900, 1300), active=False, image=art(f"art/girl/{picture}.png",
+    # Her picture ends just inside the top of the text window, so little of her shows
+    # through its glass.
+    return element(name, "bottom", (0, -560), (900, 1300), active=False, image=art(f"art/girl/{picture}.png",
                                                                                   "ui/girl.png"),
                    components=[{"type": "KyaraFade", "fadeObj": name, "fadeTime": 1.0}])
 
