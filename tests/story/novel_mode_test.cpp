@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_player.h"
 #include "platform/ads/ad_services.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/element.h"
@@ -121,8 +122,7 @@ TEST_F(NovelTest, LineZeroOfEveryEpisodeLastsFourSecondsWithItsMusicAndNoExpress
     EXPECT_EQ(Label()->text(), novel_->EntryUtf8(e, 1));
     EXPECT_EQ(ShownFaces().size(), 1u);
     // The next episode starts from no music player at all, as after an episode's end.
-    app_->state().Sound2.Instance = 0;
-    if (Element* m = app_->engine().Find("音楽")) app_->engine().Discard(m);
+    Sound2::DeleteInstance(app_->game());
   }
 }
 
@@ -197,7 +197,7 @@ TEST_P(NovelEndTest, TheClosingLineIsWholeAndEndsAtTitleFourSecondsLater) {
   const EndCase& c = GetParam();
   RecordingVideos& videos = videos_;
   videos.ready = c.ready;
-  if (c.service) app_->engine().services().videos = &videos;
+  app_->engine().services().videos = c.service ? &videos : nullptr;
   app_->state().Ads.AdsF = c.ads_off;
   const int closing = kStoryListShapes[static_cast<size_t>(c.episode - 1)].closing;
   Line(c.episode, closing, kExactDt);
