@@ -63,6 +63,17 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
   app->records_ = MakeHttpRecordService(
       *app->engine_, HttpRecordOptions{app->options_.config.ranking_endpoint, app->options_.config.ranking_app_key});
   app->services_.records = app->records_.get();
+  // Our own ad services, scripted by the config; answers come from their own thread
+  // after a short wait, quicker for the scripted driver and the tests.
+  const std::chrono::milliseconds ad_latency(options.deterministic ? 20 : 400);
+  app->banners_ = std::make_unique<DesktopBannerService>(
+      *app->engine_, *app->display_, DesktopBannerOptions{app->options_.config.banner_fill != "fail", ad_latency});
+  VideoMode video_mode = VideoMode::Supported;
+  ParseVideoMode(app->options_.config.video_mode, &video_mode);
+  app->videos_ = std::make_unique<DesktopVideoService>(*app->engine_, DesktopVideoOptions{video_mode, ad_latency});
+  DesktopVideoService::RegisterHandlers(app->handlers_);
+  app->services_.banners = app->banners_.get();
+  app->services_.videos = app->videos_.get();
   app->game_ = std::make_unique<Game>(*app->engine_, *app->store_, app->options_.config);
   RegisterGame(*app->game_, app->components_, app->handlers_);
   AudioSystem* audio = app->audio_.get();
@@ -87,6 +98,8 @@ GameApp::~GameApp() {
   if (engine_) engine_->SetRenderer(nullptr);
   // The ranking client before the engine it posts to.
   records_.reset();
+  videos_.reset();
+  banners_.reset();
   engine_.reset();
   renderer_.reset();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/game.h"
+#include "platform/ads/desktop_ads.h"
 #include "platform/audio/audio.h"
 #include "platform/backend/record_service.h"
 #include "platform/config/config.h"
@@ -54,6 +55,9 @@ class GameApp {
   FixedDisplay* fixed_display() { return fixed_display_; }
   FixedTimeText* fixed_time_text() { return fixed_time_; }
   RecordingBrowser* recording_browser() { return recording_browser_; }
+  // Our desktop ad services (in every mode; their outcomes come from the config).
+  DesktopBannerService& banners() { return *banners_; }
+  DesktopVideoService& videos() { return *videos_; }
 
   void SetRenderer(std::unique_ptr<Renderer> renderer);
   Renderer* renderer() { return renderer_.get(); }
@@ -76,6 +80,8 @@ class GameApp {
   std::unique_ptr<ScreenLoader> loader_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<RecordService> records_;  // posts to the engine: destroyed before it
+  std::unique_ptr<DesktopBannerService> banners_;  // draw and post through the engine: the same
+  std::unique_ptr<DesktopVideoService> videos_;
   std::unique_ptr<Game> game_;
   std::unique_ptr<Renderer> renderer_;
   FixedDisplay* fixed_display_ = nullptr;

@@ -61,6 +61,19 @@ class Btn : public GameComponent {
   // Novel screen: completes the running reveal, or goes on to the next line.
   void NextPageStory();
 
+  // Rewarded video: the watch control, the service's result (0 failed, 1 skipped,
+  // 2 finished; other numbers are ignored) and the ad switch, which counts its taps in
+  // Renda (from 0 with each load of its screen).
+  void RewardedShowAd();
+  void HandleShowResult(int result);
+  void AdsClearBtn();
+  int Renda = 0;
+
+  // Music: Btn.BGM1..BGM10 choose track n; the slider saves store a volume only.
+  void BGM(int track);
+  void BGMSaveVolume(SliderDrawable* slider);
+  void SESaveVolume(SliderDrawable* slider);
+
   // Ranking: send the stored play time.
   void SaveBtn();
   static void Save(Game& game);

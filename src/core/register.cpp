@@ -1,4 +1,5 @@
 #include "ads/ads.h"
+#include "audio/music_choice.h"
 #include "audio/sound_player.h"
 #include "core/btn.h"
 #include "core/effects.h"
@@ -20,6 +21,7 @@ void RegisterGame(Game& game, ComponentRegistry& components, HandlerRegistry& ha
   RegisterMenuHandlers(game, handlers);
   RegisterEffects(game, components);
   RegisterSoundPlayers(game, components);
+  RegisterMusicChoice(game, components, handlers);
   RegisterAds(game, components, handlers);
   RegisterStageOne(game, components, handlers);
   RegisterStageTwo(game, components, handlers);

@@ -150,18 +150,50 @@ def close_button(name, panel):
                    onPress=["Close", "Show"], children=[label("Label", "×", size=(110, 110), font=64, color=DARK)])
 
 
+TRACKS = 10
+
+
+def volume_row(name, caption, binding, y):
+    """A caption and a slider whose value is the mixer's attenuation in decibels: 0 is the
+    normal level; the far left (below -40) drops to -80, which is silence. The slider is
+    drawn clear at its touch height; SliderLook draws a thin groove and a drop as knob."""
+    path = f"Setting/{name}Slider"
+    return [
+        label(f"{name}Caption", caption, "top-left", (24, y), (230, 120), font=40, color=DARK, align="left"),
+        element(f"{name}Slider", "top-left", (290, y), (620, 120), color=[1, 1, 1, 0],
+                slider={"value": 0, "min": -44, "max": 0, "interactive": True},
+                components=[{"type": binding, "targetSlider": path, "silentBelow": -40, "silentLevel": -80},
+                            {"type": "SliderLook", "level": f"{path}/Level", "knob": f"{path}/Knob"}],
+                onChange=f"{binding}.masterVol",
+                children=[element("Groove", "left", (0, 0), (620, 18), colour=[0.1, 0.16, 0.28, 0.3]),
+                          element("Level", "left", (0, 0), (620, 18), colour=[0.3, 0.58, 0.9, 1]),
+                          element("Knob", "left", (-24, -4), (48, 96), image="art/props/drop.png")]),
+    ]
+
+
 def setting_panel():
+    """The settings panel: the ten tracks, the music and sound-effect volumes, the web pages
+    and the reset. The faint umbrella at the top left is the ad switch (ten taps in one
+    visit turn advertising off until the game is closed)."""
+    tracks = [button(f"Track{n}", None, f"BGM{n}", "top-left", (13 + (n - 1) * 98, 170), (92, 120),
+                     children=[label("Label", f"♪{n}", size=(92, 100), font=34, color=DARK)])
+              for n in range(1, TRACKS + 1)]
+    links = [("ProfileButton", "作者のページ", "MyTwitterURL"), ("PrivacyButton", "プライバシー", "PraivasyURL"),
+             ("StoreButton", "ストア", "AmeURL")]
+    link_buttons = [button(name, text, handler, "top-left", (18 + i * 243, 620), (235, 120), font=34)
+                    for i, (name, text, handler) in enumerate(links)]
     return element("Setting", "bottom", (0, 900), (1000, 900), image="ui/panel.png", children=[
-        label("SettingTitle", "せってい", "top", (0, 40), (600, 80), font=56, color=DARK),
-        button("ProfileButton", "作者のページ", "MyTwitterURL", "top", (-250, 420), (440, 140), font=44),
-        button("PrivacyButton", "プライバシー", "PraivasyURL", "top", (230, 420), (440, 140), font=44),
-        button("StoreButton", "ストア", "AmeURL", "top", (-250, 580), (440, 140), font=44),
-        element("ResetOpen", "top", (230, 580), (440, 140), image="ui/button.png",
-                components=[{"type": "ShowTarget", "target": "Setting/ResetConfirm"}], onPress="Show",
-                children=[label("Label", "はじめから", size=(410, 120), font=44, color=DARK)]),
-        button("PointButton", "テスト用の雫", "Point", "top", (-250, 740), (440, 120), font=40,
+        element("AdsSwitch", "top-left", (30, 25), (120, 120), image="ads/umbrella.png", color=[1, 1, 1, 0.55],
+                components=[btn()], onPress="AdsClearBtn"),
+        button("PointButton", "テスト用の雫", "Point", "top-left", (170, 25), (210, 120), font=30,
                components=[{"type": "DebugOnly"}]),
+        label("SettingTitle", "せってい", "top", (0, 40), (400, 80), font=56, color=DARK),
         close_button("SettingClose", "Setting"),
+    ] + tracks + volume_row("BGM", "おんがく", "VolumeBGM", 320) + volume_row("SE", "こうかおん", "VolumeSE", 470)
+        + link_buttons + [
+        element("ResetOpen", "top-left", (18 + 3 * 243, 620), (235, 120), image="ui/button.png",
+                components=[{"type": "ShowTarget", "target": "Setting/ResetConfirm"}], onPress="Show",
+                children=[label("Label", "はじめから", size=(215, 100), font=34, color=DARK)]),
         element("ResetConfirm", active=False, colour=[0.05, 0.08, 0.12, 0.9], children=[
             label("ResetQuestion", "すべての進みぐあいが消えます。\nほんとうに、はじめからにしますか？", "top", (0, 180),
                   (940, 200), font=46),
@@ -174,12 +206,15 @@ def setting_panel():
 
 
 def video_question():
-    return element("DogaQuestion", "center", (0, 0), (940, 620), active=False, image="ui/panel.png", children=[
-        label("Question", "動画広告を視聴して、\nポイントをゲットしますか？", "top", (0, 70), (880, 200), font=50,
+    """The video question. The watch control asks for the rewarded video; its Txt1 is the
+    question label, which also shows why no video played."""
+    return element("DogaQuestion", "center", (0, -40), (960, 820), active=False, image="ui/panel.png", children=[
+        label("Question", "動画広告を視聴して、\nポイントをゲットしますか？", "top", (0, 50), (900, 330), font=42,
               color=DARK),
-        label("Reward", "100Pゲット", "top", (0, 270), (880, 100), font=64, color=DARK),
-        button("DogaWatch", "見る", "Doga", "bottom", (-220, -50), (380, 150), refs={"Txt1": "DogaQuestion/Question"}),
-        element("DogaClose", "bottom", (220, -50), (380, 150), image="ui/button.png",
+        label("Reward", "100Pゲット", "top", (0, 400), (880, 110), font=64, color=DARK),
+        button("DogaWatch", "見る", "RewardedShowAd", "bottom", (-220, -60), (380, 150),
+               refs={"Txt1": "DogaQuestion/Question"}),
+        element("DogaClose", "bottom", (220, -60), (380, 150), image="ui/button.png",
                 components=[{"type": "ShowTarget", "target": "DogaQuestion"}], onPress="Hide",
                 children=[label("Label", "やめる", size=(360, 130), font=52, color=DARK)]),
     ])
