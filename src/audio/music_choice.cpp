@@ -6,6 +6,7 @@
 #include "core/btn.h"
 #include "core/keys.h"
 #include "platform/engine/element.h"
+#include "platform/engine/fields.h"
 
 namespace ame {
 
@@ -19,12 +20,24 @@ void Btn::BGM(int track) {
   game().engine.LoadScreen("Ame");
 }
 
+void TrackChoice::VisitFields(FieldVisitor& f) {
+  for (int n = 1; n <= kTrackCount; ++n) f.Ref("Track" + std::to_string(n), Track[static_cast<size_t>(n - 1)], true);
+}
+
+void TrackChoice::Setup() {
+  const int chosen = Read(store(), keys::BGMSelect);
+  if (chosen < 1 || chosen > kTrackCount) return;
+  Element* button = Track[static_cast<size_t>(chosen - 1)];
+  if (button != nullptr && button->drawable() != nullptr) button->drawable()->color = {1.0f, 0.84f, 0.5f, 1.0f};
+}
+
 void RegisterMusicChoice(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
   for (int n = 1; n <= kTrackCount; ++n) {
     handlers.Register("BGM" + std::to_string(n), Btn::kTypeName, [n](Element& control) {
       if (Btn* btn = control.GetComponent<Btn>()) btn->BGM(n);
     });
   }
+  RegisterGameComponent<TrackChoice>(components, game);
   RegisterVolumes(game, components, handlers);
   RegisterSliderLook(game, components);
 }

@@ -86,6 +86,10 @@ TEST_F(MusicChoiceTest, EachTrackButtonStoresItsTrackReloadsWithTheSettingsOpenA
     ASSERT_NE(Music(), nullptr);
     EXPECT_NE(Survivor(), before) << "the new track's player took over";
     EXPECT_EQ(Music()->clip(), TrackClip(n));
+    for (int m = 1; m <= 10; ++m) {
+      const Color tint = app_->engine().FindPath("Setting/Track" + std::to_string(m))->drawable()->color;
+      EXPECT_EQ(tint == Color{}, m != n) << "only the chosen track's button is marked: " << m;
+    }
     app_->Frame(kDt);  // the voice starts with the frame's audio update
     EXPECT_TRUE(Music()->IsPlaying());
     EXPECT_GE(Music()->voice(), 0);
@@ -97,6 +101,16 @@ TEST_F(MusicChoiceTest, EachTrackButtonStoresItsTrackReloadsWithTheSettingsOpenA
   Load("Ame");
   EXPECT_EQ(Survivor(), survivor);
   EXPECT_EQ(Music()->voice(), voice);
+}
+
+TEST_F(MusicChoiceTest, WithoutAStoredChoiceNoTrackButtonIsMarked) {
+  for (int stored : {0, 11, -2}) {
+    SCOPED_TRACE(stored);
+    Store(stored);
+    Load("Ame");
+    for (int m = 1; m <= 10; ++m)
+      EXPECT_EQ(app_->engine().FindPath("Setting/Track" + std::to_string(m))->drawable()->color, Color{});
+  }
 }
 
 TEST_F(MusicChoiceTest, ChoosingThePlayingTrackRestartsIt) {

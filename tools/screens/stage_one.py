@@ -182,7 +182,8 @@ def setting_panel():
              ("StoreButton", "ストア", "AmeURL")]
     link_buttons = [button(name, text, handler, "top-left", (18 + i * 243, 620), (235, 120), font=34)
                     for i, (name, text, handler) in enumerate(links)]
-    return element("Setting", "bottom", (0, 900), (1000, 900), image="ui/panel.png", children=[
+    choice = dict({"type": "TrackChoice"}, **{f"Track{n}": f"Setting/Track{n}" for n in range(1, TRACKS + 1)})
+    return element("Setting", "bottom", (0, 900), (1000, 900), image="ui/panel.png", components=[choice], children=[
         element("AdsSwitch", "top-left", (30, 25), (120, 120), image="ads/umbrella.png", color=[1, 1, 1, 0.55],
                 components=[btn()], onPress="AdsClearBtn"),
         button("PointButton", "テスト用の雫", "Point", "top-left", (170, 25), (210, 120), font=30,

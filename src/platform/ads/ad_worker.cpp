@@ -45,8 +45,10 @@ void AdWorker::Run() {
       continue;
     }
     auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
-    if (std::chrono::steady_clock::now() < next->due) {
-      wake_.wait_until(lock, next->due);
+    // A copy: the wait lets go of the lock, and a new job may move the vector.
+    const auto due = next->due;
+    if (std::chrono::steady_clock::now() < due) {
+      wake_.wait_until(lock, due);
       continue;
     }
     Job job = std::move(*next);
