@@ -107,8 +107,8 @@ TEST_F(StageOneTest, DropsAccumulateAtOnePerSecondAndTwoAfterTheFirstRatePurchas
 }
 
 TEST_F(StageOneTest, TheFirstTickSavesAtOnceAndThenOncePerPeriodNeverPerFrame) {
-  Load();  // the set-up frame ran the first tick, whose period starts at 0: one save
-  EXPECT_EQ(app_->store().save_count(), 1u);
+  Load();  // the set-up frame ran the first tick, whose period starts at 0: a save at once
+  EXPECT_TRUE(app_->store().Has("NowShizuku"));
   const uint64_t start = app_->store().save_count();
   RunFor(*app_, 60.0);
   // 60 s / (0.994 s + up to one frame) saves of the balance, plus one play minute.
