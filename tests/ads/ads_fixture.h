@@ -49,15 +49,7 @@ class AdsFixture : public ::testing::Test {
   }
   // Stage one's music loops, so that no track ends (and reloads the screen) mid-test.
   void LoopMusic() {
-    Element* music = app_->engine().Find("音楽");
-    ASSERT_NE(music, nullptr);
-    AudioSource* source = music->GetComponentInChildren<AudioSource>();
-    ASSERT_NE(source, nullptr);
-    if (!source->loop()) {
-      source->SetLoop(true);
-      source->Stop();
-      source->Play();
-    }
+    testing::KeepMusicLooping(*app_);
   }
 
   std::vector<View> Views(BannerPosition position) const {

@@ -35,14 +35,7 @@ class StageOneTest : public ::testing::Test {
     app_->engine().LoadScreen("Ame");
     app_->Frame(kDt);
     ASSERT_EQ(app_->engine().screen_name(), "Ame");
-    Element* music = app_->engine().Find("音楽");
-    ASSERT_NE(music, nullptr);
-    AudioSource* source = music->GetComponentInChildren<AudioSource>();
-    if (!source->loop()) {
-      source->SetLoop(true);
-      source->Stop();
-      source->Play();
-    }
+    testing::KeepMusicLooping(*app_);
   }
   Element* E(const std::string& path) {
     Element* e = app_->engine().FindPath(path);

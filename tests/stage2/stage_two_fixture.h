@@ -31,15 +31,7 @@ class StageTwoFixture : public ::testing::Test {
     if (keep_music_looping) KeepMusicLooping();
   }
   void KeepMusicLooping() {
-    Element* music = app_->engine().Find("音楽");
-    ASSERT_NE(music, nullptr);
-    AudioSource* source = music->GetComponentInChildren<AudioSource>();
-    ASSERT_NE(source, nullptr);
-    if (!source->loop()) {
-      source->SetLoop(true);
-      source->Stop();
-      source->Play();
-    }
+    testing::KeepMusicLooping(*app_);
   }
   // Stores a stage-two balance and makes it durable, as a save period would.
   void StoreBalance(float balance) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/audio/audio.h"
 #include "platform/engine/element.h"
 
 namespace ame::testing {
@@ -43,6 +44,18 @@ std::unique_ptr<GameApp> MakeTestApp(const std::string& save_dir, const TestAppO
 void RunFor(GameApp& app, double seconds, float dt) {
   const double target = app.engine().time() + seconds;
   while (app.engine().time() < target - 1e-7) app.Frame(dt);
+}
+
+void KeepMusicLooping(GameApp& app) {
+  Element* music = app.engine().Find("音楽");
+  ASSERT_NE(music, nullptr) << "no music player on " << app.engine().screen_name();
+  AudioSource* source = music->GetComponentInChildren<AudioSource>();
+  ASSERT_NE(source, nullptr);
+  if (!source->loop()) {
+    source->SetLoop(true);
+    source->Stop();
+    source->Play();
+  }
 }
 
 void Tap(GameApp& app, const std::string& path, float dt) {

@@ -38,6 +38,10 @@ std::unique_ptr<GameApp> MakeTestApp(const std::string& save_dir, const TestAppO
 // Runs frames of `dt` until `seconds` of game time have passed.
 void RunFor(GameApp& app, double seconds, float dt = 1.0f / 60.0f);
 
+// Makes the surviving music player loop, so that no track ends (and reloads the stage
+// screen) in the middle of a test, whatever the tracks' lengths.
+void KeepMusicLooping(GameApp& app);
+
 // Presses the control `path` and runs the one frame that delivers it.
 void Tap(GameApp& app, const std::string& path, float dt = 1.0f / 60.0f);
 
