@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_game.h"
 #include "app/game_app.h"
 #include "app/window.h"
 #include "platform/engine/element.h"
@@ -66,40 +67,15 @@ void LoadScriptWithLongLines(const std::string& dir) {
   }
 }
 
-struct NovelGame {
-  NovelGame() {
-    char tmpl[] = "/tmp/ame-bench-XXXXXX";
-    save_dir = mkdtemp(tmpl);
-    LoadScriptWithLongLines(save_dir);
-    ame::AppOptions options;
-    options.data_root = AME_BUILD_DATA_DIR;
-    options.save_dir = save_dir;
-    options.deterministic = true;
-    options.echo_log = false;
-    std::string error;
-    app = ame::GameApp::Create(options, &error);
-    if (!app) {
-      std::fprintf(stderr, "cannot start: %s\n", error.c_str());
-      std::exit(1);
-    }
-    auto window = ame::MakeWindowRenderer(*app, false, &error);
-    if (!window) {
-      std::fprintf(stderr, "no renderer: %s\n", error.c_str());
-      std::exit(1);
-    }
-    renderer = static_cast<ame::SdlRenderer*>(window.get());
-    app->SetRenderer(std::move(window));
+struct NovelGame : ame::bench::BenchGame {
+  NovelGame() : ame::bench::BenchGame(true, LoadScriptWithLongLines) {
+    renderer = static_cast<ame::SdlRenderer*>(ame::bench::BenchGame::renderer);
     // Line 0 brings the music player in; then a few loads warm the glyph cache.
     app->state().StorySelect.StoryP = 1;
     app->state().NovelMode.Index = 0;
     app->engine().LoadScreen("Ame2");
     for (int i = 0; i < 300; ++i) app->Frame(1.0f / 60.0f);
     for (int i = 0; i < 4; ++i) Load(i % 2);
-  }
-  ~NovelGame() {
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(save_dir, ec);
   }
   void Load(int which) {
     app->state().NovelMode.Index = kLongLineIndex[which];
@@ -114,8 +90,6 @@ struct NovelGame {
       app->Frame(1.0f / 60.0f);
     }
   }
-  std::string save_dir;
-  std::unique_ptr<ame::GameApp> app;
   ame::SdlRenderer* renderer = nullptr;
 };
 
@@ -163,13 +137,4 @@ BENCHMARK(BM_NovelRevealFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  SDL_Quit();
-  return 0;
-}
+int main(int argc, char** argv) { return ame::bench::RunBenchmarks(argc, argv); }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench_game.h"
 #include "app/game_app.h"
 #include "app/window.h"
 #include "platform/engine/element.h"
@@ -18,29 +19,8 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-struct StageTwoGame {
-  explicit StageTwoGame(bool draw) {
-    char tmpl[] = "/tmp/ame-bench-XXXXXX";
-    save_dir = mkdtemp(tmpl);
-    ame::AppOptions options;
-    options.data_root = AME_BUILD_DATA_DIR;
-    options.save_dir = save_dir;
-    options.deterministic = true;
-    options.echo_log = false;
-    std::string error;
-    app = ame::GameApp::Create(options, &error);
-    if (!app) {
-      std::fprintf(stderr, "cannot start: %s\n", error.c_str());
-      std::exit(1);
-    }
-    if (draw) {
-      auto renderer = ame::MakeWindowRenderer(*app, false, &error);
-      if (!renderer) {
-        std::fprintf(stderr, "no renderer: %s\n", error.c_str());
-        std::exit(1);
-      }
-      app->SetRenderer(std::move(renderer));
-    }
+struct StageTwoGame : ame::bench::BenchGame {
+  explicit StageTwoGame(bool draw) : ame::bench::BenchGame(draw) {
     app->engine().LoadScreen("G2");
     for (int i = 0; i < 240; ++i) app->Frame(kDt);  // fade-in and popup done, glyphs cached
     tap_area = app->engine().FindPath("TapArea");
@@ -51,13 +31,6 @@ struct StageTwoGame {
     const ame::Box b = app->engine().WorldBox(*tap_area);
     tap_point = {b.x + b.w / 2, b.y + b.h * 0.6f};
   }
-  ~StageTwoGame() {
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(save_dir, ec);
-  }
-  std::string save_dir;
-  std::unique_ptr<ame::GameApp> app;
   ame::Element* tap_area = nullptr;
   ame::Vec2 tap_point{};
 };
@@ -107,13 +80,4 @@ BENCHMARK(BM_StageTwoThousandPointerTapsFrameLogicOnly)->Unit(benchmark::kMicros
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  SDL_Quit();
-  return 0;
-}
+int main(int argc, char** argv) { return ame::bench::RunBenchmarks(argc, argv); }
