@@ -5,8 +5,17 @@ import json
 import pathlib
 
 SCREENS = pathlib.Path(__file__).resolve().parents[2] / "screens"
+ASSETS = pathlib.Path(__file__).resolve().parents[2] / "assets"
 DARK = [0.13, 0.2, 0.3, 1]
 WHITE = [1, 1, 1, 1]
+
+
+def art(path):
+    """The PNG the build renders from an SVG of assets/art; stops on a missing source."""
+    svg = ASSETS / (path[:-4] + ".svg")
+    if not svg.exists():
+        raise SystemExit(f"no art source {svg}")
+    return path
 
 
 def rect(anchor="center", pos=(0, 0), size=None):

@@ -9,7 +9,7 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from screenlib import DARK, WHITE, btn, button, element, label, write  # noqa: E402
+from screenlib import DARK, WHITE, art, btn, button, element, label, write  # noqa: E402
 
 ASSETS = pathlib.Path(__file__).resolve().parents[2] / "assets"
 
@@ -22,14 +22,8 @@ VIDEO = [(100, 100), (150, 500), (300, 1000), (500, 2000), (750, 3000), (1000, 4
 RATE = [500, 2500, 10000, 99999, None]
 
 
-def art(path, fallback):
-    """The art's PNG path if its SVG source exists, else a stand-in."""
-    svg = ASSETS / (path[:-4] + ".svg")
-    return path if svg.exists() else fallback
-
-
 def backgrounds():
-    return [element(f"Haikei{i}", active=False, image=art(f"art/bg/haikei{i}.png", "bg/plain.png"))
+    return [element(f"Haikei{i}", active=False, image=art(f"art/bg/haikei{i}.png"))
             for i in range(1, 5)]
 
 
@@ -41,7 +35,7 @@ def rain(name, count, slant, speed, opacity):
 
 def girls():
     return [element(f"Kyara{i}", "bottom", (0, -230), (600, 1100), active=False,
-                    image=art(f"art/girl/kyara{i}.png", "ui/girl.png")) for i in range(1, 5)]
+                    image=art(f"art/girl/kyara{i}.png")) for i in range(1, 5)]
 
 
 def sound_players():
@@ -79,10 +73,10 @@ def gauge():
 def prompts():
     places = [(-330, -250), (330, -320), (-300, 60), (320, 140), (-280, 380), (300, 430)]
     fairies = [element(f"YoseiOn{i + 1}", "center", p, (220, 220), active=False,
-                       image=art("art/props/fairy.png", "ui/fairy.png"), components=[btn()], onPress="Yousei")
+                       image=art("art/props/fairy.png"), components=[btn()], onPress="Yousei")
                for i, p in enumerate(places)]
     videos = [element(f"DogaOn{i + 1}", "center", (-x, y + 90), (220, 220), active=False,
-                      image=art("art/props/video.png", "ui/video.png"),
+                      image=art("art/props/video.png"),
                       components=[btn(Obj1="DogaQuestion", Obj2=f"DogaOn{i + 1}", Txt1="DogaQuestion/Reward")],
                       onPress="DogaQ")
               for i, (x, y) in enumerate(places)]
@@ -99,12 +93,12 @@ def menu():
 
 def popup():
     return element("YoseI", "center", (0, -120), (800, 300), active=False,
-                   image=art("art/props/popup.png", "ui/panel.png"),
+                   image=art("art/props/popup.png"),
                    children=[label("Yousei", "+50P", size=(760, 200), font=110, color=DARK)])
 
 
 def notice(name, text, pos, seconds):
-    return element(name, "center", pos, (700, 200), active=False, image=art("art/props/notice.png", "ui/panel.png"),
+    return element(name, "center", pos, (700, 200), active=False, image=art("art/props/notice.png"),
                    components=[{"type": "Notice", "seconds": seconds}],
                    children=[label("Text", text, size=(660, 160), font=56, color=DARK)])
 

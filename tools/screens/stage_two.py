@@ -46,7 +46,7 @@ def gauge():
     return element("Gage", "top", (0, 300), (960, 420), children=[
         element("GageBack", colour=[0.05, 0.1, 0.18, 0.45]),
         label("Point", "0\n――\n500", "top", (0, 10), (600, 230), font=58),
-        element("Bottle", "bottom", (0, -20), (900, 160), image=art("art/props/bottle.png", "ui/panel.png")),
+        element("Bottle", "bottom", (0, -20), (900, 160), image=art("art/props/bottle.png")),
         element("PointSlider", "bottom", (-35, -59), (740, 82),
                 slider={"value": 0, "max": 500, "fill": [0.45, 0.72, 0.95, 0.95], "back": [0.2, 0.3, 0.45, 0.15]}),
     ])
@@ -54,7 +54,7 @@ def gauge():
 
 def hint():
     # The popup of the load: how to play, gone after three seconds.
-    return element("YoseI", "center", (0, -150), (800, 200), image=art("art/props/notice.png", "ui/panel.png"),
+    return element("YoseI", "center", (0, -150), (800, 200), image=art("art/props/notice.png"),
                    children=[label("Text", "画面をタップして\n雫をあつめよう", "center", (70, 0), (600, 170), font=48,
                                    color=DARK)])
 

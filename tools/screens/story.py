@@ -15,7 +15,7 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from screenlib import DARK, WHITE, btn, button, element, label, write  # noqa: E402
+from screenlib import DARK, WHITE, art, btn, button, element, label, write  # noqa: E402
 
 ASSETS = pathlib.Path(__file__).resolve().parents[2] / "assets"
 
@@ -39,11 +39,6 @@ NAVY = [0.16, 0.24, 0.34, 1]
 MUTED = [0.35, 0.42, 0.5, 1]
 
 
-def art(path, fallback):
-    """The art's PNG path if its SVG source exists, else a stand-in."""
-    svg = ASSETS / (path[:-4] + ".svg")
-    return path if svg.exists() else fallback
-
 
 def music(name, fallback):
     """A music clip if its recipe (or the clip itself) exists, else a stand-in that does."""
@@ -59,8 +54,8 @@ def two(n):
 
 # ------------------------------------------------------------------ Story
 
-CARD = art("art/ui/card.png", "ui/panel.png")
-LOCK = art("art/ui/lock.png", "ui/button.png")
+CARD = art("art/ui/card.png")
+LOCK = art("art/ui/lock.png")
 CARD_SIZE = (880, 234)
 ROW_TOP, ROW_STEP = 430, 236
 
@@ -110,7 +105,7 @@ def lock_cover(slot):
 
 
 def notice(name, text, note, seconds):
-    return element(name, "center", (0, 0), (760, 260), active=False, image=art("art/props/notice.png", "ui/panel.png"),
+    return element(name, "center", (0, 0), (760, 260), active=False, image=art("art/props/notice.png"),
                    components=[{"type": "Notice", "seconds": seconds}], children=[
                        label("Text", text, "top", (0, 40), (700, 100), font=60, color=DARK),
                        label("Note", note, "top", (0, 150), (700, 70), font=34, color=MUTED),
@@ -127,7 +122,7 @@ def story_controller():
 
 def story_screen():
     elements = [
-        element("Background", image=art("art/bg/novel_default.png", "bg/plain.png")),
+        element("Background", image=art("art/bg/novel_default.png")),
         element("Dim", colour=[0.05, 0.08, 0.14, 0.55]),
         label("Heading", "おはなし", "top", (0, 175), (700, 110), font=84),
         element("Balance", "top", (0, 300), (560, 96), colour=[0.04, 0.07, 0.12, 0.55], children=[
@@ -177,20 +172,19 @@ def music_player(name, clip):
 def girl(name, picture):
     # Her picture ends just inside the top of the text window, so little of her shows
     # through its glass.
-    return element(name, "bottom", (0, -560), (900, 1300), active=False, image=art(f"art/girl/{picture}.png",
-                                                                                  "ui/girl.png"),
+    return element(name, "bottom", (0, -560), (900, 1300), active=False, image=art(f"art/girl/{picture}.png"),
                    components=[{"type": "KyaraFade", "fadeObj": name, "fadeTime": 1.0}])
 
 
 def text_window():
-    return element("AllText", "bottom", (0, -170), (1000, 460), image=art("art/ui/textwindow.png", "ui/panel.png"),
+    return element("AllText", "bottom", (0, -170), (1000, 460), image=art("art/ui/textwindow.png"),
                    children=[
                        label("Name", "ひより", "top-left", (40, 4), (300, 62), font=40, color=DARK),
                        element("qLabel", "top-left", (60, 92), (880, 300),
                                text={"value": "", "size": 54, "align": "left", "valign": "top", "lineSpacing": 1.3},
                                components=[{"type": "TextFader", "IgnoreWhiteSpaces": False}]),
                        element("Usa", "bottom-right", (-44, -34), (80, 80), active=False,
-                               image=art("art/ui/usa.png", "ui/drop.png")),
+                               image=art("art/ui/usa.png")),
                    ])
 
 
@@ -206,8 +200,8 @@ def novel_controller():
 def novel_screen():
     elements = [
         rain_player(),
-        element("Haikei", image=art("art/bg/novel_default.png", "bg/plain.png")),
-        element("Haikei2", active=False, image=art("art/bg/haikei2.png", "bg/plain.png")),
+        element("Haikei", image=art("art/bg/novel_default.png")),
+        element("Haikei2", active=False, image=art("art/bg/haikei2.png")),
     ]
     elements += [girl(name, picture) for name, picture in FACES]
     elements += [

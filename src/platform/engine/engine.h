@@ -77,7 +77,8 @@ class Engine {
   // Number of screen loads applied so far.
   uint64_t loads() const { return loads_; }
 
-  // First active element with this name: survivors first, then the screen, in tree order.
+  // First active element with this name: survivors first, then the screen, then the
+  // overlays (banners, the video), in tree order.
   Element* Find(std::string_view name) const;
   // An element by path ("Shop/Botoru1") from the screen root or a survivor; a bare name
   // finds the first element with that name, active or not.
