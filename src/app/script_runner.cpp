@@ -184,6 +184,17 @@ std::string ScriptRunner::RunLine(const std::vector<std::string>& w) {
     RunFrames(1);
     return {};
   }
+  if (cmd == "slide" && need(3)) {
+    // Moves a slider as a player's drag would, change handler included, in one frame.
+    Element* target = engine.FindPath(w[1]);
+    double value = 0;
+    if (!ParseFloat(w[2], &value)) return "slide: bad value " + Quote(w[2]);
+    if (target == nullptr || target->slider() == nullptr) return "slide: no slider " + Quote(w[1]);
+    if (!target->ActiveInHierarchy()) return "slide: " + Quote(w[1]) + " is hidden";
+    engine.SetSliderValue(target, static_cast<float>(value));
+    RunFrames(1);
+    return {};
+  }
   if (cmd == "key" && need(2)) {
     if (w[1] != "space") return "key: only space is known";
     engine.PressJump();
