@@ -17,7 +17,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: ame [--headless --script FILE] [--seed N] [--dt SECONDS] [--data-dir DIR] [--config FILE]\n"
     "           [--ranking-endpoint URL] [--banner-fill fill|fail]\n"
-    "           [--video supported|unsupported|nostock|fail]\n";
+    "           [--video supported|unsupported|nostock|fail]\n"
+    "           [--measure-startup] [--quit-after SECONDS]\n"
+    "  --measure-startup  tap the title at once and print when the first \"Ame\" frame is shown\n"
+    "  --quit-after S     quit S seconds after that frame (or after start without --measure-startup)\n";
 
 struct CommandLine {
   bool headless = false;
@@ -30,6 +33,9 @@ struct CommandLine {
   std::string ranking_endpoint;
   std::string banner_fill;
   std::string video;
+  // Timing from outside (tools/measure_performance.sh); windowed game only.
+  bool measure_startup = false;
+  double quit_after = 0;
 };
 
 bool ParseCommandLine(int argc, char** argv, CommandLine* out, std::string* error) {
@@ -86,6 +92,17 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
         *error = "--video must be supported, unsupported, nostock or fail";
         return false;
       }
+    } else if (arg == "--measure-startup") {
+      out->measure_startup = true;
+    } else if (arg == "--quit-after") {
+      if (!value(&v)) return false;
+      char* end = nullptr;
+      const double d = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(d > 0.0)) {
+        *error = "--quit-after must be a number of seconds above 0";
+        return false;
+      }
+      out->quit_after = d;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -171,7 +188,10 @@ int main(int argc, char** argv) {
         status = 1;
       }
     } else {
-      status = ame::RunWindowLoop(*app);
+      ame::WindowLoopOptions loop;
+      loop.measure_startup = cli.measure_startup;
+      loop.quit_after = cli.quit_after;
+      status = ame::RunWindowLoop(*app, loop);
     }
   }
   SDL_Quit();
