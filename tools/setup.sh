@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipaexfont-gothic librsvg2-bin sox libsox-fmt-all vorbis-tools
   fluidsynth timgm6mb-soundfont
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri desktop-file-utils
   curl wrk
 )
 missing=()
