@@ -186,6 +186,63 @@ TEST_F(AudioSceneTest, DuplicateMusicPlayerThatRemovesItselfOnLoadIsNeverHeard) 
   EXPECT_EQ(most_voices_, 1);
 }
 
+// --- clip lifetime ---
+
+// Music (streamed) and sounds (decoded) are held exactly as long as a source names them.
+TEST_F(AudioSceneTest, ClipIsFreedOnceNoSourceNamesItAndLoadedAgainOnNextPlay) {
+  struct Case {
+    std::string group;
+  };
+  for (const Case& c : {Case{"SE"}, Case{"BGM"}}) {
+    SCOPED_TRACE(c.group);
+    const SourceOptions options{.clip = "sounds/loop.wav", .group = c.group};
+    AudioSource* first = AddSource("First", options);
+    AudioSource* second = AddSource("Second", options);
+    engine_->Frame(kDt);
+    ASSERT_EQ(audio_.LoadedClipCount(), 1) << "both sources share one clip";
+    const int clip = audio_.Clip("sounds/loop.wav");
+    EXPECT_GT(backend_->ClipSeconds(clip), 0.0);
+
+    engine_->Discard(&first->owner());
+    Run(0.5);
+    EXPECT_EQ(audio_.LoadedClipCount(), 1) << "the second source still plays it";
+    EXPECT_TRUE(second->IsPlaying());
+    second->Stop();
+    Run(0.5);
+    EXPECT_EQ(audio_.LoadedClipCount(), 1) << "a stopped source on the screen may play again";
+
+    engine_->Discard(&second->owner());
+    Run(0.5);
+    EXPECT_EQ(audio_.LoadedClipCount(), 0);
+    EXPECT_EQ(backend_->ClipSeconds(clip), 0.0) << "the device has let the clip go";
+    EXPECT_EQ(backend_->Play(clip, false, 1.0f), -1) << "a freed clip cannot be played";
+
+    AudioSource* again = AddSource("Again", options);
+    engine_->Frame(kDt);
+    EXPECT_TRUE(again->IsPlaying());
+    EXPECT_EQ(backend_->PlayingCount(), 1);
+    EXPECT_NE(again->voice(), -1);
+    EXPECT_EQ(audio_.LoadedClipCount(), 1);
+    engine_->Discard(&again->owner());
+    Run(0.25);
+    ASSERT_EQ(audio_.LoadedClipCount(), 0);
+  }
+}
+
+TEST_F(AudioSceneTest, LeavingAScreenFreesItsClipsButNotThoseOfTheSurvivingMusic) {
+  Screen("Loud", R"({"name": "Music", "components": [{"type": "AudioSource", "clip": "sounds/one_second.wav",
+      "loop": true, "group": "BGM"}]},
+      {"name": "Rain", "components": [{"type": "AudioSource", "clip": "sounds/loop.wav", "loop": true}]})");
+  engine_->LoadScreen("Loud");
+  engine_->Frame(kDt);
+  engine_->MarkSurvive(engine_->FindPath("Music"));
+  ASSERT_EQ(audio_.LoadedClipCount(), 2);
+  engine_->LoadScreen("Scene");
+  Run(0.5);
+  EXPECT_EQ(audio_.LoadedClipCount(), 1);
+  EXPECT_EQ(backend_->PlayingCount(), 1) << "the music goes on";
+}
+
 // --- life cycle ---
 
 TEST_F(AudioSceneTest, HidingStopsTheVoiceAndShowingPlaysAgain) {

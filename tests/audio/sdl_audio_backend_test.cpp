@@ -153,6 +153,58 @@ TEST_F(SdlAudioBackendTest, SourceOnTheEnginePlaysThroughTheMixer) {
   EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
+// Music is streamed: no mixer channel, the music stream's volume, and a second streamed
+// clip playing meanwhile goes to a channel instead of cutting the first one off.
+TEST_F(SdlAudioBackendTest, StreamedClipPlaysOnTheMusicStreamAndAnOverlapOnAChannel) {
+  ASSERT_NE(backend_, nullptr);
+  const std::string music = testing::ShippedDataRoot() + "/assets/music/";
+  const int track = backend_->LoadStream(music + "track01.ogg");
+  const int other = backend_->LoadStream(music + "track02.ogg");
+  ASSERT_GE(track, 0) << Mix_GetError();
+  ASSERT_GE(other, 0) << Mix_GetError();
+  EXPECT_GT(backend_->ClipSeconds(track), 10.0);
+  const int voice = backend_->Play(track, /*loop=*/false, 0.5f);
+  ASSERT_GE(voice, 0);
+  EXPECT_TRUE(backend_->IsPlaying(voice));
+  EXPECT_EQ(Mix_PlayingMusic(), 1);
+  EXPECT_EQ(Mix_Playing(-1), 0) << "no channel holds the track";
+  EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+  backend_->SetGain(voice, 0.25f);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+  EXPECT_FLOAT_EQ(backend_->Gain(voice), 0.25f);
+
+  const int overlap = backend_->Play(other, /*loop=*/true, 1.0f);
+  ASSERT_GE(overlap, 0);
+  EXPECT_TRUE(backend_->IsPlaying(voice)) << "the first track plays on";
+  EXPECT_TRUE(backend_->IsPlaying(overlap));
+  EXPECT_EQ(PlayingChannelVolumes(), std::vector<int>{128});
+  EXPECT_EQ(backend_->PlayingCount(), 2);
+
+  backend_->Stop(voice);
+  EXPECT_FALSE(backend_->IsPlaying(voice));
+  EXPECT_EQ(Mix_PlayingMusic(), 0);
+  EXPECT_TRUE(backend_->IsPlaying(overlap));
+  backend_->Stop(overlap);
+  backend_->UnloadClip(track);
+  backend_->UnloadClip(other);
+  EXPECT_EQ(backend_->ClipSeconds(track), 0.0);
+  EXPECT_EQ(backend_->Play(track, false, 1.0f), -1);
+  EXPECT_EQ(backend_->PlayingCount(), 0);
+}
+
+TEST_F(SdlAudioBackendTest, UnloadingAClipHaltsAnyVoiceStillOnIt) {
+  ASSERT_NE(backend_, nullptr);
+  const int clip = backend_->LoadClip(dir_.File("short.wav"));
+  ASSERT_GE(clip, 0);
+  const int voice = backend_->Play(clip, /*loop=*/true, 1.0f);
+  ASSERT_TRUE(backend_->IsPlaying(voice));
+  backend_->UnloadClip(clip);
+  EXPECT_FALSE(backend_->IsPlaying(voice));
+  EXPECT_EQ(Mix_Playing(-1), 0);
+  backend_->Advance(0.0f);
+  EXPECT_EQ(backend_->PlayingCount(), 0);
+}
+
 TEST(SdlAudioBackendOpen, NoDeviceGivesNullAndTheReason) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::string error;

@@ -47,15 +47,19 @@ float AudioSystem::GroupGain(const std::string& group) const {
   return std::pow(10.0f, it->second / 20.0f);
 }
 
-int AudioSystem::Clip(const std::string& asset_path) {
+int AudioSystem::Clip(const std::string& asset_path, bool stream) {
   auto it = clips_.find(asset_path);
   if (it != clips_.end()) return it->second;
   const std::string file = (std::filesystem::path(asset_dir_) / asset_path).string();
-  const int clip = backend_.LoadClip(file);
+  const int clip = stream ? backend_.LoadStream(file) : backend_.LoadClip(file);
   // A clip that cannot be read is remembered too, so that it is not retried every play.
   if (clip < 0) std::fprintf(stderr, "[ame] cannot load sound %s\n", file.c_str());
   clips_[asset_path] = clip;
   return clip;
+}
+
+int AudioSystem::LoadedClipCount() const {
+  return static_cast<int>(std::count_if(clips_.begin(), clips_.end(), [](const auto& c) { return c.second >= 0; }));
 }
 
 void AudioSystem::Update(float dt) {
@@ -64,7 +68,8 @@ void AudioSystem::Update(float dt) {
   for (AudioSource* source : sources_) {
     if (!source->start_requested_) continue;
     source->start_requested_ = false;
-    const int clip = source->clip_.empty() ? -1 : Clip(source->clip_);
+    // Music is streamed: a whole decoded track is about 19 MB per 100 s.
+    const int clip = source->clip_.empty() ? -1 : Clip(source->clip_, source->group_ == "BGM");
     const float gain = std::clamp(source->volume_, 0.0f, 1.0f) * GroupGain(source->group_);
     source->voice_ = clip < 0 ? -1 : backend_.Play(clip, source->loop_, gain);
   }
@@ -75,6 +80,19 @@ void AudioSystem::Update(float dt) {
       continue;
     }
     backend_.SetGain(source->voice_, std::clamp(source->volume_, 0.0f, 1.0f) * GroupGain(source->group_));
+  }
+  // A clip stays while an attached source names it (a screen's sounds stay loaded while the
+  // screen is up); once the last one is gone, so is the clip. A detached source has stopped
+  // its voice, so nothing plays from a freed clip.
+  for (auto it = clips_.begin(); it != clips_.end();) {
+    const std::string& path = it->first;
+    const bool named = std::any_of(sources_.begin(), sources_.end(), [&](const AudioSource* s) { return s->clip_ == path; });
+    if (it->second >= 0 && !named) {
+      backend_.UnloadClip(it->second);
+      it = clips_.erase(it);
+    } else {
+      ++it;
+    }
   }
   backend_.Advance(dt);
 }

@@ -17,12 +17,18 @@ namespace ame {
 
 class Engine;
 
-// The sound device. Clips are loaded once and shared; voices are playing instances.
+// The sound device. Clips are loaded once and shared while sources name them; voices are
+// playing instances.
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;
   // Loads a clip from a file (OGG Vorbis or WAV); -1 when it cannot be read.
   virtual int LoadClip(const std::string& path) = 0;
+  // The same for a long clip (a music track) that may be decoded as it plays instead of
+  // held whole in memory; it plays exactly like a loaded clip.
+  virtual int LoadStream(const std::string& path) { return LoadClip(path); }
+  // Frees a clip that no voice plays; its id is never given out again.
+  virtual void UnloadClip(int clip) = 0;
   virtual double ClipSeconds(int clip) const = 0;
   // Starts a voice; -1 when no voice could be started.
   virtual int Play(int clip, bool loop, float gain) = 0;
@@ -50,11 +56,14 @@ class AudioSystem {
   float GetParameter(const std::string& name) const;
   float GroupGain(const std::string& group) const;
 
-  // Clip id for an asset path relative to the assets folder (loaded on first use).
-  int Clip(const std::string& asset_path);
+  // Clip id for an asset path relative to the assets folder (loaded on first use; as a
+  // stream when `stream`).
+  int Clip(const std::string& asset_path, bool stream = false);
+  // Clips held now (loads that failed are remembered but not counted).
+  int LoadedClipCount() const;
 
-  // Once per frame: starts voices requested this frame by sources still alive,
-  // pushes volumes to the device and advances it.
+  // Once per frame: starts voices requested this frame by sources still alive, pushes
+  // volumes to the device, frees the clips no attached source names and advances it.
   void Update(float dt);
 
   void Attach(AudioSource* source);

@@ -21,15 +21,18 @@ class SilentAudioBackend : public AudioBackend {
     const double seconds = ReadClipSeconds(path);
     if (seconds < 0.0) return -1;
     clips_.push_back(seconds);
+    loaded_.push_back(true);
     return static_cast<int>(clips_.size()) - 1;
   }
 
-  double ClipSeconds(int clip) const override {
-    return clip >= 0 && clip < static_cast<int>(clips_.size()) ? clips_[static_cast<size_t>(clip)] : 0.0;
+  void UnloadClip(int clip) override {
+    if (Loaded(clip)) loaded_[static_cast<size_t>(clip)] = false;
   }
 
+  double ClipSeconds(int clip) const override { return Loaded(clip) ? clips_[static_cast<size_t>(clip)] : 0.0; }
+
   int Play(int clip, bool loop, float gain) override {
-    if (clip < 0 || clip >= static_cast<int>(clips_.size())) return -1;
+    if (!Loaded(clip)) return -1;
     const int voice = next_voice_++;
     voices_[voice] = Voice{clip, loop, gain, 0.0};
     return voice;
@@ -71,7 +74,9 @@ class SilentAudioBackend : public AudioBackend {
     float gain;
     double position;
   };
-  std::vector<double> clips_;
+  bool Loaded(int clip) const { return clip >= 0 && clip < static_cast<int>(clips_.size()) && loaded_[static_cast<size_t>(clip)]; }
+  std::vector<double> clips_;  // lengths in seconds, kept after unloading so that ids stay unique
+  std::vector<bool> loaded_;
   std::unordered_map<int, Voice> voices_;
   int next_voice_ = 0;
 };
