@@ -158,6 +158,7 @@ class Soak {
   struct Sample {
     size_t elements = 0;
     long rss_kb = 0;
+    int rain = 0;  // which rain layer the sampled load showed
     double at = 0.0;
   };
 
@@ -350,9 +351,16 @@ class Soak {
       }
       if (int r = Step(false); r != 0) return r;
     }
-    app_->state().Ame.MusicStopF = true;
-    for (int i = 0; i < 50; ++i)
-      if (int r = Step(false); r != 0) return r;
+    // Each load picks one of two rain layers with their own drop counts: compare like
+    // with like, reloading (a track end) until the first sample's layer is up.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      app_->state().Ame.MusicStopF = true;
+      for (int i = 0; i < 50; ++i)
+        if (int r = Step(false); r != 0) return r;
+      Element* layer = engine().FindPath("Ame1");
+      sample->rain = layer != nullptr && layer->ActiveInHierarchy() ? 1 : 2;
+      if (first_hour_.rain == 0 || sample->rain == first_hour_.rain) break;
+    }
     sample->elements = engine().ElementCount();
     sample->rss_kb = RssKb();
     sample->at = engine().time();
