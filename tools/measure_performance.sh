@@ -28,12 +28,15 @@ trap 'rm -rf "$work"' EXIT
 music=$build/data/assets/music/track01.ogg  # the track "Ame" starts with
 tools/peer/make_renpy_project.sh "$work/peer" "$music" > /dev/null
 
-# One run of ours: prints "startup_s rss_kb cpu_s frames".
+# One run of ours: prints "startup_s rss_kb cpu_s frames". Extra words are environment
+# settings for the run (the second column of the table runs Mesa's software rasteriser on
+# the game's own thread, LP_NUM_THREADS=0, which is how a machine without a GPU draws us).
 run_ours() {
   local d=$work/save$1 out=$work/ours$1.out t=$work/ours$1.time
+  shift
   rm -rf "$d" && mkdir -p "$d"
   local start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$t" "$game" --data-dir "$d" --measure-startup --quit-after "$secs" > "$out" 2> /dev/null
+  env "$@" /usr/bin/time -f '%M' -o "$t" "$game" --data-dir "$d" --measure-startup --quit-after "$secs" > "$out" 2> /dev/null
   local first cpu frames
   first=$(sed -n 's/^ame-measure first-ame-frame realtime=\([0-9.]*\).*/\1/p' "$out")
   cpu=$(sed -n 's/^ame-measure on-ame .*cpu=\([0-9.]*\).*/\1/p' "$out")
@@ -56,9 +59,11 @@ run_peer() {
 run_ours warmup > /dev/null
 run_peer warmup > /dev/null
 : > "$work/ours.all"
+: > "$work/ours1.all"
 : > "$work/peer.all"
 for i in $(seq 1 "$runs"); do
   run_ours "$i" >> "$work/ours.all"
+  run_ours "$i" LP_NUM_THREADS=0 >> "$work/ours1.all"
   run_peer "$i" >> "$work/peer.all"
 done
 
@@ -67,16 +72,19 @@ median() {  # column of a results file
 }
 ratio() { echo "scale=3; $1 / $2" | bc -l | sed 's/^\./0./'; }
 
-os=$(median "$work/ours.all" 1); ps=$(median "$work/peer.all" 1)
-om=$(median "$work/ours.all" 2); pm=$(median "$work/peer.all" 2)
-oc=$(median "$work/ours.all" 3); pc=$(median "$work/peer.all" 3)
-of=$(median "$work/ours.all" 4)
-printf '| median of %s runs | Ame | Ren'"'"'Py peer | Ame / peer |\n|---|---|---|---|\n' "$runs"
-printf '| start-up to first frame (s) | %.3f | %.3f | %s |\n' "$os" "$ps" "$(ratio "$os" "$ps")"
-printf '| peak memory, music playing (MB) | %.1f | %.1f | %s |\n' "$(echo "$om/1024" | bc -l)" "$(echo "$pm/1024" | bc -l)" "$(ratio "$om" "$pm")"
-printf '| CPU in %s s after first frame (s) | %.2f | %.2f | %s |\n' "$secs" "$oc" "$pc" "$(ratio "$oc" "$pc")"
-printf '| frames drawn by Ame in those %s s | %s (%.1f fps) | | |\n' "$secs" "$of" "$(echo "$of/$secs" | bc -l)"
+os=$(median "$work/ours.all" 1); ps=$(median "$work/peer.all" 1); o1s=$(median "$work/ours1.all" 1)
+om=$(median "$work/ours.all" 2); pm=$(median "$work/peer.all" 2); o1m=$(median "$work/ours1.all" 2)
+oc=$(median "$work/ours.all" 3); pc=$(median "$work/peer.all" 3); o1c=$(median "$work/ours1.all" 3)
+of=$(median "$work/ours.all" 4); o1f=$(median "$work/ours1.all" 4)
+mb() { echo "$1/1024" | bc -l; }
+printf '| median of %s runs | Ame | Ame, LP_NUM_THREADS=0 | Ren'"'"'Py peer | Ame / peer | Ame LP=0 / peer |\n' "$runs"
+printf '|---|---|---|---|---|---|\n'
+printf '| start-up to first frame (s) | %.3f | %.3f | %.3f | %s | %s |\n' "$os" "$o1s" "$ps" "$(ratio "$os" "$ps")" "$(ratio "$o1s" "$ps")"
+printf '| peak memory, music playing (MB) | %.1f | %.1f | %.1f | %s | %s |\n' "$(mb "$om")" "$(mb "$o1m")" "$(mb "$pm")" "$(ratio "$om" "$pm")" "$(ratio "$o1m" "$pm")"
+printf '| CPU in %s s after first frame (s) | %.2f | %.2f | %.2f | %s | %s |\n' "$secs" "$oc" "$o1c" "$pc" "$(ratio "$oc" "$pc")" "$(ratio "$o1c" "$pc")"
+printf '| frame rate of Ame in those %s s (fps) | %.1f | %.1f | | | |\n' "$secs" "$(echo "$of/$secs" | bc -l)" "$(echo "$o1f/$secs" | bc -l)"
 echo
 echo "each run (start-up s, max RSS KB, CPU s, frames):"
-paste -d' ' <(sed 's/^/Ame: /' "$work/ours.all") /dev/null
+sed 's/^/Ame: /' "$work/ours.all"
+sed 's/^/Ame LP_NUM_THREADS=0: /' "$work/ours1.all"
 sed 's/^/peer: /' "$work/peer.all"
