@@ -368,6 +368,7 @@ class Soak {
   }
 
   void Report(double wall) {
+    const long minutes = model_.minutes_ame + model_.minutes_g2;
     std::printf("soak: seed %u, %.2f simulated hours in %ld frames of %.3f s, wall time %.1f s\n", seed_,
                 engine().time() / 3600.0, frame_, dt_, wall);
     std::printf("  reloads (screen loads)   %ld\n", reloads_);
@@ -384,6 +385,8 @@ class Soak {
                 model_.stored, model_.bottle, model_.plus, model_.stored2, model_.zikan);
     std::printf("  play minutes             stage one %ld in %.1f s, stage two %ld in %.1f s\n", model_.minutes_ame,
                 model_.ame_seconds, model_.minutes_g2, model_.g2_seconds);
+    std::printf("  one play minute took     %.3f s of stage time on average\n",
+                minutes > 0 ? (model_.ame_seconds + model_.g2_seconds) / static_cast<double>(minutes) : 0.0);
     std::printf("  first sample             %zu elements, VmRSS %ld kB (at %.0f s)\n", first_hour_.elements,
                 first_hour_.rss_kb, first_hour_.at);
     std::printf("  at the end               %zu elements, VmRSS %ld kB (at %.0f s)\n", end_.elements, end_.rss_kb,
@@ -393,9 +396,14 @@ class Soak {
   int CheckLeaks() {
     std::fflush(stdout);
     int result = 0;
-    // The play minutes follow the stage clocks (a float countdown: one minute of slack).
-    if (std::fabs(model_.ame_seconds / 60.0 - static_cast<double>(model_.minutes_ame)) > 1.0 ||
-        std::fabs(model_.g2_seconds / 60.0 - static_cast<double>(model_.minutes_g2)) > 1.0) {
+    // The play minutes follow the stage clocks. A minute ends on the first frame at or past
+    // 60 s of its countdown and the next one starts afresh, so each lasts 60 s to 60 s + dt.
+    auto minutes_fit = [this](double seconds, long minutes) {
+      const double longest = std::floor(seconds / 60.0) + 1e-9;
+      const double shortest = std::floor(seconds / (60.0 + dt_)) - 1.0;
+      return static_cast<double>(minutes) <= longest && static_cast<double>(minutes) >= shortest;
+    };
+    if (!minutes_fit(model_.ame_seconds, model_.minutes_ame) || !minutes_fit(model_.g2_seconds, model_.minutes_g2)) {
       std::fprintf(stderr, "soak: play minutes do not follow the stage time\n");
       result = 1;
     }
