@@ -14,14 +14,9 @@
 namespace ame {
 
 namespace {
-constexpr float kSavePeriod = 0.994f;
 constexpr int kPromptPlaces = 6;  // YoseiOn1..6 and DogaOn1..6
 constexpr Vec2 kPanelShown{0.0f, 0.0f};
 
-template <size_t N>
-void RefArray(FieldVisitor& f, const char* stem, std::array<Element*, N>& refs) {
-  for (size_t i = 0; i < N; ++i) f.Ref(stem + std::to_string(i + 1), refs[i], /*required=*/true);
-}
 
 template <size_t N>
 void HideAll(const std::array<Element*, N>& elements) {

@@ -6,10 +6,20 @@
 #include <string>
 
 #include "core/game.h"
+#include "platform/engine/fields.h"
 
 namespace ame {
 
 class TextLabel;
+
+// Both stages store their running balance once per save period (the float nearest 0.994).
+inline constexpr float kSavePeriod = 0.994f;
+
+// Required references named stem1..stemN (Music1..Music10, Kyara1..Kyara4, ...).
+template <size_t N>
+void RefArray(FieldVisitor& f, const char* stem, std::array<Element*, N>& refs) {
+  for (size_t i = 0; i < N; ++i) f.Ref(stem + std::to_string(i + 1), refs[i], /*required=*/true);
+}
 
 // Shows the element of the stored track 1..10, or of a random one (not stored).
 void ShowTrack(Game& game, const std::array<Element*, 10>& music);

@@ -331,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScreenCase{"same name twice", R"({"name": "Box"}, {"name": "Box"})", "two siblings are named"},
         BrokenScreenCase{"nameless element", R"({"colour": [1, 0, 0]})", "element without a name"},
         BrokenScreenCase{"not JSON", R"({"name": "Box",,})", "not valid JSON"}),
-    [](const ::testing::TestParamInfo<BrokenScreenCase>& info) {
-      std::string n = info.param.what;
+    [](const ::testing::TestParamInfo<BrokenScreenCase>& param_info) {
+      std::string n = param_info.param.what;
       for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;

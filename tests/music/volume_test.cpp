@@ -166,8 +166,12 @@ TEST_F(VolumeTest, EverySourceOfEveryShippedScreenBelongsToTheMusicOrTheEffects)
       if (auto* source = e.GetComponent<AudioSource>()) {
         const std::string& group = source->group();
         EXPECT_TRUE(group == "BGM" || group == "SE") << e.Path() << ": " << group;
-        if (under_music) EXPECT_EQ(group, "BGM") << e.Path();
-        if (e.name() == "雨") EXPECT_EQ(group, "SE") << e.Path();
+        if (under_music) {
+          EXPECT_EQ(group, "BGM") << e.Path();
+        }
+        if (e.name() == "雨") {
+          EXPECT_EQ(group, "SE") << e.Path();
+        }
       }
       for (auto& child : e.children()) visit(*child, under_music);
     };

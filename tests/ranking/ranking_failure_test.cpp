@@ -138,8 +138,8 @@ std::vector<std::tuple<FailureCase, Mode>> AllSends() {
 
 INSTANTIATE_TEST_SUITE_P(
     Sends, RankingFailureTest, ::testing::ValuesIn(AllSends()),
-    [](const ::testing::TestParamInfo<RankingFailureTest::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    [](const ::testing::TestParamInfo<RankingFailureTest::ParamType>& param_info) {
+      return std::string(std::get<0>(param_info.param).name) + "_" + std::get<1>(param_info.param).name;
     });
 
 }  // namespace

@@ -444,7 +444,9 @@ TEST_F(StageOneTest, EveryPurchaseBuysAtExactlyItsPriceAndNotOneTenthShort) {
     RunHandler(c.handler, "Shop/" + std::string(c.control));
     EXPECT_EQ(app_->store().GetInt(c.key, -1), c.written);
     EXPECT_FLOAT_EQ(Balance(), 0.0f);
-    if (std::string(c.key) == "ByoShizuku") EXPECT_EQ(app_->store().GetInt("PlusShizuku", 0), plus_before + 1);
+    if (std::string(c.key) == "ByoShizuku") {
+      EXPECT_EQ(app_->store().GetInt("PlusShizuku", 0), plus_before + 1);
+    }
     EXPECT_GT(app_->store().save_count(), saves);
     EXPECT_TRUE(app_->state().Ame.ShopChangeF);
     app_->state().Ame.PlusShizukuTime = 5.0f;

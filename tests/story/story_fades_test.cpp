@@ -165,7 +165,9 @@ TEST_F(StoryFadeTest, EveryFadeOnTheShippedStoryScreensRampsOverAPositiveTime) {
         EXPECT_GT(f->fadeTime, 0.0f) << e.Path();
         EXPECT_EQ(f->fadeObj, &e) << e.Path();
       }
-      if (e.GetComponent<Fade>() || e.GetComponent<FadeOut>()) EXPECT_FALSE(e.active_self()) << e.Path();
+      if (e.GetComponent<Fade>() || e.GetComponent<FadeOut>()) {
+        EXPECT_FALSE(e.active_self()) << e.Path();
+      }
     });
     EXPECT_EQ(fades, std::string(screen) == "Story" ? 2 : 7) << screen;
   }
