@@ -17,6 +17,17 @@ namespace {
 
 constexpr const char* kWindowTitle = "Ame 雨";
 constexpr int kCircleSegments = 32;
+// A window size keeps its resampled textures this many frames after its last use (~5 s),
+// the decoded file is kept ~2 s after the last new size was made from it.
+constexpr uint64_t kKeepSizedFrames = 300;
+constexpr uint64_t kKeepSourceFrames = 120;
+// More sizes than this for one picture (a zoom, say) draw from the file-size texture.
+constexpr size_t kMaxSizesPerPicture = 64;
+// Small pictures (rain drops) stay on one shared texture: the renderer batches copies
+// of one texture, and 400 drops each on its own size would be 400 draw calls.
+constexpr int kMinSizedArea = 96 * 96;
+
+uint64_t SizeKey(int w, int h) { return (static_cast<uint64_t>(w) << 32) | static_cast<uint32_t>(h); }
 
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -102,9 +113,12 @@ bool SdlRenderer::Init(std::string* error) {
 
 SdlRenderer::~SdlRenderer() {
   text_.reset();
-  for (auto& [path, texture] : textures_)
-    if (texture) SDL_DestroyTexture(texture);
-  textures_.clear();
+  for (auto& [path, picture] : pictures_) {
+    for (auto& [key, sized] : picture.sized) SDL_DestroyTexture(sized.texture);
+    if (picture.full) SDL_DestroyTexture(picture.full);
+    if (picture.source) SDL_FreeSurface(picture.source);
+  }
+  pictures_.clear();
   if (frame_) SDL_DestroyTexture(frame_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -187,6 +201,29 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   }
   has_frame_ = true;
   text_->EndFrame();
+  ++frame_count_;
+  if (frame_count_ % 60 == 0) DropUnusedTextures();
+}
+
+void SdlRenderer::DropUnusedTextures() {
+  for (auto& [path, picture] : pictures_) {
+    for (auto it = picture.sized.begin(); it != picture.sized.end();) {
+      if (frame_count_ - it->second.last_used > kKeepSizedFrames) {
+        SDL_DestroyTexture(it->second.texture);
+        it = picture.sized.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (picture.full && frame_count_ - picture.full_used > kKeepSizedFrames) {
+      SDL_DestroyTexture(picture.full);
+      picture.full = nullptr;
+    }
+    if (picture.source && frame_count_ - picture.source_used > kKeepSourceFrames) {
+      SDL_FreeSurface(picture.source);
+      picture.source = nullptr;
+    }
+  }
 }
 
 void SdlRenderer::DrawElement(const Element& element) {
@@ -211,34 +248,104 @@ void SdlRenderer::DrawElement(const Element& element) {
   for (const auto& child : element.children()) DrawElement(*child);
 }
 
-SDL_Texture* SdlRenderer::Texture(const std::string& path) {
-  auto it = textures_.find(path);
-  if (it != textures_.end()) return it->second;
+SdlRenderer::Picture* SdlRenderer::LoadPicture(const std::string& path) {
+  auto it = pictures_.find(path);
+  if (it == pictures_.end()) {
+    it = pictures_.emplace(path, Picture{}).first;
+    if (!EnsureSource(path, it->second)) it->second.missing = true;
+  }
+  return it->second.missing ? nullptr : &it->second;
+}
+
+bool SdlRenderer::EnsureSource(const std::string& path, Picture& picture) {
+  picture.source_used = frame_count_;
+  if (picture.source) return true;
   const std::string full = (std::filesystem::path(config_.assets_dir) / path).string();
-  SDL_Texture* texture = IMG_LoadTexture(renderer_, full.c_str());
-  if (texture == nullptr) Log("missing image '" + path + "' (" + IMG_GetError() + "); drawn as a magenta box");
-  else SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  textures_.emplace(path, texture);
+  SDL_Surface* loaded = IMG_Load(full.c_str());
+  SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+  if (loaded) SDL_FreeSurface(loaded);
+  if (argb == nullptr) {
+    Log("missing image '" + path + "' (" + IMG_GetError() + "); drawn as a magenta box");
+    return false;
+  }
+  picture.source = argb;
+  picture.w = argb->w;
+  picture.h = argb->h;
+  return true;
+}
+
+SDL_Texture* SdlRenderer::FullTexture(const std::string& path, Picture& picture) {
+  picture.full_used = frame_count_;
+  if (picture.full) return picture.full;
+  if (!EnsureSource(path, picture)) return nullptr;
+  picture.full = SDL_CreateTextureFromSurface(renderer_, picture.source);
+  if (picture.full) {
+    SDL_SetTextureBlendMode(picture.full, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(picture.full, SDL_ScaleModeLinear);
+  }
+  return picture.full;
+}
+
+SDL_Texture* SdlRenderer::SizedTextureFor(const std::string& path, Picture& picture, int w, int h) {
+  const uint64_t key = SizeKey(w, h);
+  auto it = picture.sized.find(key);
+  if (it != picture.sized.end()) {
+    it->second.last_used = frame_count_;
+    return it->second.texture;
+  }
+  if (picture.sized.size() >= kMaxSizesPerPicture) return nullptr;
+  if (!EnsureSource(path, picture)) return nullptr;
+  SDL_Texture* texture = nullptr;
+  if (w == picture.w && h == picture.h) {
+    texture = SDL_CreateTextureFromSurface(renderer_, picture.source);
+  } else {
+    // Resampled once here the way linear sampling would per frame, so it looks the same.
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (scaled && SDL_SoftStretchLinear(picture.source, nullptr, scaled, nullptr) == 0)
+      texture = SDL_CreateTextureFromSurface(renderer_, scaled);
+    if (scaled) SDL_FreeSurface(scaled);
+  }
+  if (texture == nullptr) return nullptr;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  picture.sized.emplace(key, SizedTexture{texture, frame_count_});
   return texture;
 }
 
 void SdlRenderer::DrawImage(const std::string& path, const Color& tint, const SDL_FRect& dst, float crop_fraction) {
   if (tint.a <= 0.0f || crop_fraction <= 0.0f) return;
-  SDL_Texture* texture = Texture(path);
-  if (texture == nullptr) {
+  Picture* picture = LoadPicture(path);
+  if (picture == nullptr) {
     FillRect({dst.x, dst.y, dst.w * crop_fraction, dst.h}, Color{1.0f, 0.0f, 1.0f, 1.0f});
     return;
   }
+  if (dst.w <= 0.0f || dst.h <= 0.0f) return;
   const SDL_Color c = ToSdl(tint);
+  const int w = std::max(1, static_cast<int>(std::lround(dst.w)));
+  const int h = std::max(1, static_cast<int>(std::lround(dst.h)));
+  // Shrunk or 1:1: a texture of exactly the drawn size, copied pixel for pixel.
+  const bool shrunk = w <= picture->w && h <= picture->h && w * h >= kMinSizedArea;
+  SDL_Texture* sized = shrunk ? SizedTextureFor(path, *picture, w, h) : nullptr;
+  if (sized) {
+    SDL_SetTextureColorMod(sized, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(sized, c.a);
+    const int x = static_cast<int>(std::lround(dst.x));
+    const int y = static_cast<int>(std::lround(dst.y));
+    const int part_w = crop_fraction >= 1.0f ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * crop_fraction)));
+    const SDL_Rect src{0, 0, part_w, h};
+    const SDL_Rect out{x, y, part_w, h};
+    SDL_RenderCopy(renderer_, sized, &src, &out);
+    return;
+  }
+  SDL_Texture* texture = FullTexture(path, *picture);
+  if (texture == nullptr) return;
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture, c.a);
   if (crop_fraction >= 1.0f) {
     SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
     return;
   }
-  int tw = 0, th = 0;
-  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-  const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tw) * crop_fraction))), th};
+  const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(picture->w) * crop_fraction))), picture->h};
   const SDL_FRect part{dst.x, dst.y, dst.w * crop_fraction, dst.h};
   SDL_RenderCopyF(renderer_, texture, &src, &part);
 }

@@ -70,7 +70,26 @@ class SdlRenderer : public Renderer {
   void DrawSlider(const SliderDrawable& slider, const SDL_FRect& dst);
   void FillRect(const SDL_FRect& dst, const Color& color);
   void FillCircle(float cx, float cy, float radius, const Color& color);
-  SDL_Texture* Texture(const std::string& path);
+  struct SizedTexture {
+    SDL_Texture* texture = nullptr;
+    uint64_t last_used = 0;
+  };
+  // One picture: textures resampled to the window sizes it is drawn at, so each frame
+  // copies them 1:1; the decoded file only while new sizes are being made.
+  struct Picture {
+    bool missing = false;
+    int w = 0, h = 0;
+    SDL_Surface* source = nullptr;  // ARGB8888
+    uint64_t source_used = 0;
+    SDL_Texture* full = nullptr;  // file size, linear filtering: pictures drawn larger than their file
+    uint64_t full_used = 0;
+    std::unordered_map<uint64_t, SizedTexture> sized;  // key: width << 32 | height
+  };
+  Picture* LoadPicture(const std::string& path);
+  bool EnsureSource(const std::string& path, Picture& picture);
+  SDL_Texture* SizedTextureFor(const std::string& path, Picture& picture, int w, int h);
+  SDL_Texture* FullTexture(const std::string& path, Picture& picture);
+  void DropUnusedTextures();
   SDL_FRect ToWindow(const Box& box) const;
   void Log(const std::string& line) const;
 
@@ -86,7 +105,8 @@ class SdlRenderer : public Renderer {
   ScreenMapping mapping_;
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<TextPainter> text_;
-  std::unordered_map<std::string, SDL_Texture*> textures_;  // nullptr: missing, logged once
+  std::unordered_map<std::string, Picture> pictures_;  // missing ones are logged once
+  uint64_t frame_count_ = 0;
   std::vector<SDL_Vertex> circle_;
 };
 
