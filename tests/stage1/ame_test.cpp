@@ -38,13 +38,10 @@ class StageOneTest : public ::testing::Test {
     testing::KeepMusicLooping(*app_);
   }
   Element* E(const std::string& path) {
-    Element* e = app_->engine().FindPath(path);
-    EXPECT_NE(e, nullptr) << path;
-    return e;
+    return testing::FindElement(*app_, path);
   }
   bool Active(const std::string& path) {
-    Element* e = app_->engine().FindPath(path);
-    return e != nullptr && e->ActiveInHierarchy();
+    return testing::IsShown(*app_, path);
   }
   std::string Text(const std::string& path) { return E(path)->label()->text(); }
   float Balance() { return app_->store().GetFloat("NowShizuku", -1.0f); }

@@ -41,13 +41,10 @@ class StageTwoFixture : public ::testing::Test {
   // Keeps the save period away from the next frames (or brings it due with 0).
   void SaveIn(float seconds) { app_->state().G2.PlusShizukuTime = seconds; }
   Element* E(const std::string& path) {
-    Element* e = app_->engine().FindPath(path);
-    EXPECT_NE(e, nullptr) << path;
-    return e;
+    return testing::FindElement(*app_, path);
   }
   bool Active(const std::string& path) {
-    Element* e = app_->engine().FindPath(path);
-    return e != nullptr && e->ActiveInHierarchy();
+    return testing::IsShown(*app_, path);
   }
   std::string Text(const std::string& path) { return E(path)->label()->text(); }
   float Stored() { return app_->store().GetFloat("NowShizuku2", -1.0f); }

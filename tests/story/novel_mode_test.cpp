@@ -69,13 +69,10 @@ class NovelTest : public ::testing::Test {
     ASSERT_EQ(app_->engine().screen_name(), "Ame2");
   }
   Element* E(const std::string& path) {
-    Element* e = app_->engine().FindPath(path);
-    EXPECT_NE(e, nullptr) << path;
-    return e;
+    return testing::FindElement(*app_, path);
   }
   bool Active(const std::string& path) {
-    Element* e = app_->engine().FindPath(path);
-    return e != nullptr && e->ActiveInHierarchy();
+    return testing::IsShown(*app_, path);
   }
   std::vector<std::string> ShownFaces() {
     std::vector<std::string> shown;

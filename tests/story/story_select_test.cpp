@@ -56,13 +56,10 @@ class StorySelectTest : public ::testing::Test {
     Open();
   }
   Element* E(const std::string& path) {
-    Element* e = app_->engine().FindPath(path);
-    EXPECT_NE(e, nullptr) << path;
-    return e;
+    return testing::FindElement(*app_, path);
   }
   bool Active(const std::string& path) {
-    Element* e = app_->engine().FindPath(path);
-    return e != nullptr && e->ActiveInHierarchy();
+    return testing::IsShown(*app_, path);
   }
   void RunHandler(const std::string& handler, const std::string& path) {
     ASSERT_TRUE(app_->engine().RunHandler(handler, *E(path))) << handler;

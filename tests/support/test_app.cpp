@@ -58,6 +58,26 @@ void KeepMusicLooping(GameApp& app) {
   }
 }
 
+Element* FindElement(GameApp& app, const std::string& path) {
+  Element* e = app.engine().FindPath(path);
+  EXPECT_NE(e, nullptr) << path;
+  return e;
+}
+
+bool IsShown(GameApp& app, const std::string& path) {
+  Element* e = app.engine().FindPath(path);
+  return e != nullptr && e->ActiveInHierarchy();
+}
+
+std::string LabelText(GameApp& app, const std::string& path) {
+  Element* e = FindElement(app, path);
+  if (e == nullptr || e->label() == nullptr) {
+    ADD_FAILURE() << "no label at " << path;
+    return {};
+  }
+  return e->label()->text();
+}
+
 void Tap(GameApp& app, const std::string& path, float dt) {
   Element* e = app.engine().FindPath(path);
   ASSERT_NE(e, nullptr) << "no element " << path << " on " << app.engine().screen_name();

@@ -42,6 +42,12 @@ void RunFor(GameApp& app, double seconds, float dt = 1.0f / 60.0f);
 // screen) in the middle of a test, whatever the tracks' lengths.
 void KeepMusicLooping(GameApp& app);
 
+// The element at `path` (fails the test when there is none), whether it is shown, and
+// the text of the label there.
+Element* FindElement(GameApp& app, const std::string& path);
+bool IsShown(GameApp& app, const std::string& path);
+std::string LabelText(GameApp& app, const std::string& path);
+
 // Presses the control `path` and runs the one frame that delivers it.
 void Tap(GameApp& app, const std::string& path, float dt = 1.0f / 60.0f);
 
