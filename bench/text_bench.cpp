@@ -30,7 +30,6 @@ struct Scene {
     root->rect.anchor = ame::Anchor::Fill;
     ame::SdlRendererConfig config;
     config.hidden = hidden;
-    config.vsync = false;
     config.assets_dir = "/nonexistent";
     std::string error;
     renderer = ame::SdlRenderer::Create(config, &error);

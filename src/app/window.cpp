@@ -14,7 +14,6 @@ std::unique_ptr<Renderer> MakeWindowRenderer(GameApp& app, bool visible, std::st
   config.window_width = app.options().config.window_width;
   config.window_height = app.options().config.window_height;
   config.hidden = !visible;
-  config.vsync = visible;
   Log* log = &app.log();
   config.log = [log](const std::string& line) { log->Line(line); };
   return SdlRenderer::Create(std::move(config), error);

@@ -128,7 +128,7 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
       }
       running = false;
     }
-    // Without vsync (some virtual displays), do not spin: hold the frame to ~60 per second.
+    // Frames are painted in software with nothing to wait on: hold them to ~60 per second.
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks_per_second;
     if (spent < kFrameSeconds) SDL_Delay(static_cast<Uint32>((kFrameSeconds - spent) * 1000.0));
   }

@@ -5,35 +5,47 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/text/font_finder.h"
 #include "platform/text/font_library.h"
-#include "platform/text/text_painter.h"
 
 namespace ame {
 
 namespace {
 
 constexpr const char* kWindowTitle = "Ame 雨";
-constexpr int kCircleSegments = 32;
-// A window size keeps its resampled textures this many frames after its last use (~5 s),
-// the decoded file is kept ~2 s after the last new size was made from it.
+// A drawn size keeps its resampled pixels this many frames after its last use (~5 s).
 constexpr uint64_t kKeepSizedFrames = 300;
-constexpr uint64_t kKeepSourceFrames = 120;
-// More sizes than this for one picture (a zoom, say) draw from the file-size texture.
-constexpr size_t kMaxSizesPerPicture = 64;
-// Small pictures (rain drops) stay on one shared texture: the renderer batches copies
-// of one texture, and 400 drops each on its own size would be 400 draw calls.
-constexpr int kMinSizedArea = 96 * 96;
+// Sizes one picture may hold at once (the rain drops come in a couple of hundred).
+constexpr size_t kMaxSizesPerPicture = 512;
+constexpr int kBandRows = 64;
 
 uint64_t SizeKey(int w, int h) { return (static_cast<uint64_t>(w) << 32) | static_cast<uint32_t>(h); }
 
-Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint32_t ToByte(float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 Color Mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-SDL_Color ToSdl(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+uint32_t Premultiplied(const Color& c) {
+  const uint32_t a = ToByte(c.a);
+  return (a << 24) | (pixels::Mul255(ToByte(c.r), a) << 16) | (pixels::Mul255(ToByte(c.g), a) << 8) |
+         pixels::Mul255(ToByte(c.b), a);
+}
+
+uint64_t FloatBits(float f) {
+  uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Window pixels whose centres a float rectangle covers.
+SDL_Rect PixelCover(const SDL_FRect& r) {
+  const int x0 = static_cast<int>(std::floor(r.x + 0.5f)), y0 = static_cast<int>(std::floor(r.y + 0.5f));
+  const int x1 = static_cast<int>(std::floor(r.x + r.w + 0.5f)), y1 = static_cast<int>(std::floor(r.y + r.h + 0.5f));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 
 bool HasDisplay(const char* driver) {
   const std::string name = driver ? driver : "";
@@ -55,6 +67,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Create(SdlRendererConfig config, std::
 SdlRenderer::SdlRenderer(SdlRendererConfig config) : config_(std::move(config)) {}
 
 bool SdlRenderer::Init(std::string* error) {
+  // The window's pixels are sent as they are; SDL would otherwise put a GL texture between.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("SDL video could not start: ") + SDL_GetError();
     return false;
@@ -74,8 +88,8 @@ bool SdlRenderer::Init(std::string* error) {
     return false;
   }
 
-  const bool display = HasDisplay(SDL_GetCurrentVideoDriver());
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  display_ = HasDisplay(SDL_GetCurrentVideoDriver()) && !config_.hidden;
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
   flags |= config_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              std::max(1, config_.window_width), std::max(1, config_.window_height), flags);
@@ -83,47 +97,38 @@ bool SdlRenderer::Init(std::string* error) {
     *error = std::string("cannot create the game window: ") + SDL_GetError();
     return false;
   }
-
-  // Pictures are scaled to their rectangles: smooth them. Glyphs are drawn 1:1 anyway.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  Uint32 render_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-  // Vsync paces the frame loop on a display; offscreen there is nothing to wait for.
-  if (config_.vsync && display && !config_.hidden) render_flags |= SDL_RENDERER_PRESENTVSYNC;
-  renderer_ = SDL_CreateRenderer(window_, -1, render_flags);
-  if (renderer_ == nullptr) {
-    const std::string accelerated_error = SDL_GetError();
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ == nullptr) {
-      *error = "no SDL renderer: accelerated failed (" + accelerated_error + "), software failed (" +
-               SDL_GetError() + ")";
-      return false;
-    }
-    Log("accelerated rendering unavailable (" + accelerated_error + "); drawing in software");
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  driver_ = info.name ? info.name : "";
-  vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-
-  text_ = std::make_unique<TextPainter>(renderer_, *fonts_);
-  circle_.resize(kCircleSegments * 3);
+  SDL_AddEventWatch(&SdlRenderer::WatchWindowEvents, this);
+  text_ = std::make_unique<TextPainter>(*fonts_);
   UpdateMapping();
   return true;
 }
 
 SdlRenderer::~SdlRenderer() {
+  SDL_DelEventWatch(&SdlRenderer::WatchWindowEvents, this);
   text_.reset();
-  for (auto& [path, picture] : pictures_) {
-    for (auto& [key, sized] : picture.sized) SDL_DestroyTexture(sized.texture);
-    if (picture.full) SDL_DestroyTexture(picture.full);
+  for (auto& [path, picture] : pictures_)
     if (picture.source) SDL_FreeSurface(picture.source);
-  }
   pictures_.clear();
-  if (frame_) SDL_DestroyTexture(frame_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   fonts_.reset();
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int SdlRenderer::WatchWindowEvents(void* self, SDL_Event* event) {
+  auto* r = static_cast<SdlRenderer*>(self);
+  if (event->type == SDL_WINDOWEVENT && r->window_ != nullptr && event->window.windowID == SDL_GetWindowID(r->window_)) {
+    switch (event->window.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        r->present_all_ = true;  // the display lost what it showed
+        break;
+      default:
+        break;
+    }
+  }
+  return 0;
 }
 
 void SdlRenderer::Log(const std::string& line) const {
@@ -133,26 +138,36 @@ void SdlRenderer::Log(const std::string& line) const {
 
 void SdlRenderer::UpdateMapping() {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_GetWindowSize(window_, &w, &h);
   w = std::max(1, w);
   h = std::max(1, h);
-  if (frame_ == nullptr || w != frame_w_ || h != frame_h_) {
-    if (frame_) SDL_DestroyTexture(frame_);
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (frame_) SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+  if (w != frame_w_ || h != frame_h_) {
+    frame_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
     frame_w_ = w;
     frame_h_ = h;
     has_frame_ = false;
+    repaint_all_ = true;
+    present_all_ = true;
+    bands_.assign(static_cast<size_t>((h + kBandRows - 1) / kBandRows), {});
   }
   const ScreenMapping next = ScreenMapping::Fit(w, h);
-  // Glyphs are rasterised for one scale; other sizes would only fill memory.
-  if (next.scale != mapping_.scale && text_) text_->DropGlyphs();
+  if (!(next == mapping_)) {
+    // Glyphs are rasterised for one scale; other sizes would only fill memory.
+    if (next.scale != mapping_.scale && text_) text_->DropGlyphs();
+    repaint_all_ = true;
+  }
   mapping_ = next;
+  // Whatever reaches past the layout's edges stays out of the bars.
+  const int x0 = static_cast<int>(std::lround(mapping_.offset_x));
+  const int y0 = static_cast<int>(std::lround(mapping_.offset_y));
+  const int x1 = static_cast<int>(std::lround(mapping_.X(kLayoutWidth)));
+  const int y1 = static_cast<int>(std::lround(mapping_.Y(kLayoutHeight)));
+  layout_clip_ = {x0, y0, x1 - x0, y1 - y0};
 }
 
 ScreenMapping SdlRenderer::mapping() const {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_GetWindowSize(window_, &w, &h);
   return ScreenMapping::Fit(w, h);
 }
 
@@ -162,103 +177,219 @@ void SdlRenderer::SetWindowSize(int width, int height) {
 }
 
 Vec2 SdlRenderer::WindowToLayout(int x, int y) const {
-  // Pointer events come in window points; the drawable may have more pixels (high DPI).
-  int ww = 1, wh = 1;
-  SDL_GetWindowSize(window_, &ww, &wh);
   const ScreenMapping m = mapping();
-  const float px = (static_cast<float>(x) + 0.5f) * static_cast<float>(m.window_w) / static_cast<float>(std::max(1, ww));
-  const float py = (static_cast<float>(y) + 0.5f) * static_cast<float>(m.window_h) / static_cast<float>(std::max(1, wh));
-  return m.ToLayout(px, py);
+  return m.ToLayout(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
 }
 
 SDL_FRect SdlRenderer::ToWindow(const Box& box) const {
   return {mapping_.X(box.x), mapping_.Y(box.y), box.w * mapping_.scale, box.h * mapping_.scale};
 }
 
+size_t SdlRenderer::picture_bytes() const {
+  size_t bytes = 0;
+  for (const auto& [path, picture] : pictures_) {
+    if (picture.source) bytes += static_cast<size_t>(picture.source->pitch) * static_cast<size_t>(picture.source->h);
+    for (const auto& [key, sized] : picture.sized) bytes += sized.pixels.size() * sizeof(uint32_t);
+  }
+  return bytes;
+}
+
+// ---- The frame's steps ----
+
 void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   UpdateMapping();
-  SDL_SetRenderTarget(renderer_, frame_);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  // Whatever reaches past the layout's edges stays out of the bars.
-  const int x0 = static_cast<int>(std::lround(mapping_.offset_x));
-  const int y0 = static_cast<int>(std::lround(mapping_.offset_y));
-  const int x1 = static_cast<int>(std::lround(mapping_.X(kLayoutWidth)));
-  const int y1 = static_cast<int>(std::lround(mapping_.Y(kLayoutHeight)));
-  const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
-  SDL_RenderSetClipRect(renderer_, &clip);
+  steps_.clear();
+  summaries_.clear();
+  glyphs_.clear();
   for (const Element* root : roots)
-    if (root != nullptr) DrawElement(*root);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  // A hidden window shows nothing: the frame stays in its texture until someone reads it.
-  if (!config_.hidden) {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (root != nullptr) AddElement(*root);
+
+  const SDL_Rect window{0, 0, frame_w_, frame_h_};
+  Damage damage;
+  if (repaint_all_ || !has_frame_) damage.everything = true;
+  else damage = FindDamage(previous_summaries_, summaries_, window);
+
+  for (auto& band : bands_) band.clear();
+  if (!damage.everything) {
+    for (uint32_t i = 0; i < steps_.size(); ++i) {
+      const SDL_Rect& b = steps_[i].bounds;
+      const int first = std::max(0, b.y / kBandRows);
+      const int last = std::min(static_cast<int>(bands_.size()) - 1, (b.y + b.h - 1) / kBandRows);
+      for (int band = first; band <= last; ++band) bands_[static_cast<size_t>(band)].push_back(i);
+    }
+  }
+  painted_pixels_ = 0;
+  if (damage.everything) {
+    PaintRect(window);
+  } else {
+    for (const SDL_Rect& r : damage.rects) PaintRect(r);
   }
   has_frame_ = true;
+  repaint_all_ = false;
+  Present(damage);
+
+  std::swap(previous_summaries_, summaries_);
+  for (Picture* p : decoded_this_frame_) {
+    SDL_FreeSurface(p->source);  // made into every size it was needed at
+    p->source = nullptr;
+  }
+  decoded_this_frame_.clear();
   text_->EndFrame();
   ++frame_count_;
-  if (frame_count_ % 60 == 0) DropUnusedTextures();
+  if (frame_count_ % 60 == 0) DropUnusedSizes();
 }
 
-void SdlRenderer::DropUnusedTextures() {
-  for (auto& [path, picture] : pictures_) {
-    for (auto it = picture.sized.begin(); it != picture.sized.end();) {
-      if (frame_count_ - it->second.last_used > kKeepSizedFrames) {
-        SDL_DestroyTexture(it->second.texture);
-        it = picture.sized.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    if (picture.full && frame_count_ - picture.full_used > kKeepSizedFrames) {
-      SDL_DestroyTexture(picture.full);
-      picture.full = nullptr;
-    }
-    if (picture.source && frame_count_ - picture.source_used > kKeepSourceFrames) {
-      SDL_FreeSurface(picture.source);
-      picture.source = nullptr;
-    }
-  }
-}
-
-void SdlRenderer::DrawElement(const Element& element) {
+void SdlRenderer::AddElement(const Element& element) {
   if (element.dead() || !element.active_self()) return;
   if (const Drawable* d = element.drawable()) {
     const Box box = element.engine().WorldBox(element);
     switch (d->kind()) {
       case DrawKind::Image:
-        DrawImage(static_cast<const ImageDrawable*>(d)->image, d->color, ToWindow(box), 1.0f);
+        AddImage(element, 0, static_cast<const ImageDrawable*>(d)->image, d->color, ToWindow(box), 1.0f);
         break;
       case DrawKind::Colour:
-        FillRect(ToWindow(box), d->color);
+        AddFill(element, 0, ToWindow(box), d->color);
         break;
       case DrawKind::Text:
-        text_->Draw(*static_cast<const TextLabel*>(d), box, mapping_);
+        AddLabel(element, *static_cast<const TextLabel*>(d), box);
         break;
       case DrawKind::Slider:
-        DrawSlider(*static_cast<const SliderDrawable*>(d), ToWindow(box));
+        AddSlider(element, *static_cast<const SliderDrawable*>(d), ToWindow(box));
         break;
     }
   }
-  for (const auto& child : element.children()) DrawElement(*child);
+  for (const auto& child : element.children()) AddElement(*child);
 }
+
+void SdlRenderer::AddStep(const Element& element, uint32_t part, const Step& step, uint64_t signature) {
+  SDL_Rect bounds;
+  if (!SDL_IntersectRect(&step.bounds, &layout_clip_, &bounds)) return;
+  steps_.push_back(step);
+  steps_.back().bounds = bounds;
+  StepSummary summary;
+  summary.key = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&element)) << 2) | part;
+  summary.bounds = bounds;
+  summary.signature = MixHash(signature, static_cast<uint64_t>(step.kind));
+  summaries_.push_back(summary);
+}
+
+void SdlRenderer::AddFill(const Element& element, uint32_t part, const SDL_FRect& dst, const Color& color) {
+  if (color.a <= 0.0f || dst.w <= 0.0f || dst.h <= 0.0f) return;
+  Step step;
+  step.kind = StepKind::Fill;
+  step.bounds = PixelCover(dst);
+  step.colour = Premultiplied(color);
+  if ((step.colour >> 24) == 0) return;
+  uint64_t h = MixHash(step.colour, static_cast<uint64_t>(step.bounds.x) << 32 | static_cast<uint32_t>(step.bounds.y));
+  h = MixHash(h, static_cast<uint64_t>(step.bounds.w) << 32 | static_cast<uint32_t>(step.bounds.h));
+  AddStep(element, part, step, h);
+}
+
+void SdlRenderer::AddImage(const Element& element, uint32_t part, const std::string& path, const Color& tint,
+                           const SDL_FRect& dst, float crop_fraction) {
+  if (tint.a <= 0.0f || crop_fraction <= 0.0f) return;
+  Picture* picture = LoadPicture(path);
+  if (picture == nullptr) {
+    AddFill(element, part, {dst.x, dst.y, dst.w * crop_fraction, dst.h}, Color{1.0f, 0.0f, 1.0f, 1.0f});
+    return;
+  }
+  if (dst.w <= 0.0f || dst.h <= 0.0f) return;
+  const int w = std::max(1, static_cast<int>(std::lround(dst.w)));
+  const int h = std::max(1, static_cast<int>(std::lround(dst.h)));
+  const int x = static_cast<int>(std::lround(dst.x));
+  const int y = static_cast<int>(std::lround(dst.y));
+  // Off the layout entirely (a drop above the top): nothing to resample.
+  const SDL_Rect whole{x, y, w, h};
+  if (!SDL_HasIntersection(&whole, &layout_clip_)) return;
+  const Sized* sized = SizedFor(path, *picture, w, h);
+  if (sized == nullptr) return;
+  Step step;
+  step.kind = StepKind::Picture;
+  step.sized = sized;
+  step.x = x;
+  step.y = y;
+  step.tint = {ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), ToByte(tint.a)};
+  if (step.tint.a == 0) return;
+  const int part_w =
+      crop_fraction >= 1.0f ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * crop_fraction)));
+  step.bounds = {x, y, part_w, h};
+  uint64_t sig = MixHash(picture->id, SizeKey(w, h));
+  sig = MixHash(sig, static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y));
+  sig = MixHash(sig, static_cast<uint64_t>(part_w));
+  sig = MixHash(sig, step.tint.r << 24 | step.tint.g << 16 | step.tint.b << 8 | step.tint.a);
+  AddStep(element, part, step, sig);
+}
+
+void SdlRenderer::AddCircle(const Element& element, uint32_t part, float cx, float cy, float radius,
+                            const Color& color) {
+  if (color.a <= 0.0f || radius <= 0.0f) return;
+  Step step;
+  step.kind = StepKind::Circle;
+  step.colour = Premultiplied(color);
+  step.cx = cx;
+  step.cy = cy;
+  step.radius = radius;
+  const int x0 = static_cast<int>(std::floor(cx - radius)) - 1, y0 = static_cast<int>(std::floor(cy - radius)) - 1;
+  const int x1 = static_cast<int>(std::ceil(cx + radius)) + 1, y1 = static_cast<int>(std::ceil(cy + radius)) + 1;
+  step.bounds = {x0, y0, x1 - x0, y1 - y0};
+  uint64_t sig = MixHash(step.colour, FloatBits(cx) << 32 | FloatBits(cy));
+  sig = MixHash(sig, FloatBits(radius));
+  AddStep(element, part, step, sig);
+}
+
+void SdlRenderer::AddSlider(const Element& element, const SliderDrawable& slider, const SDL_FRect& dst) {
+  if (slider.color.a <= 0.0f) return;
+  const float f = slider.Fraction();
+  AddFill(element, 0, dst, Mul(slider.back_color, slider.color));
+  if (!slider.fill_image.empty()) {
+    AddImage(element, 1, slider.fill_image, Mul(slider.fill_color, slider.color), dst, f);
+  } else {
+    AddFill(element, 1, {dst.x, dst.y, dst.w * f, dst.h}, Mul(slider.fill_color, slider.color));
+  }
+  if (slider.interactive) {
+    const float radius = std::max(dst.h * 0.75f, 6.0f);
+    AddCircle(element, 2, dst.x + dst.w * f, dst.y + dst.h * 0.5f, radius,
+              Mul(Color{1.0f, 1.0f, 1.0f, 1.0f}, slider.color));
+  }
+}
+
+void SdlRenderer::AddLabel(const Element& element, const TextLabel& label, const Box& box) {
+  Step step;
+  step.kind = StepKind::Glyphs;
+  step.glyph_begin = glyphs_.size();
+  text_->Place(label, box, mapping_, &glyphs_);
+  step.glyph_end = glyphs_.size();
+  if (step.glyph_end == step.glyph_begin) return;
+  uint64_t sig = 0;
+  SDL_Rect bounds{0, 0, 0, 0};
+  for (size_t i = step.glyph_begin; i < step.glyph_end; ++i) {
+    const GlyphBlit& g = glyphs_[i];
+    const SDL_Rect r{g.x, g.y, g.src.w, g.src.h};
+    if (i == step.glyph_begin) bounds = r;
+    else SDL_UnionRect(&bounds, &r, &bounds);
+    sig = MixHash(sig, static_cast<uint64_t>(g.page) << 48 | static_cast<uint64_t>(g.src.x) << 32 |
+                           static_cast<uint64_t>(g.src.y) << 16 | static_cast<uint64_t>(g.alpha));
+    sig = MixHash(sig, static_cast<uint64_t>(static_cast<uint32_t>(g.x)) << 32 | static_cast<uint32_t>(g.y));
+    sig = MixHash(sig, static_cast<uint64_t>(g.colour) << 32 | static_cast<uint32_t>(g.src.w << 16 | g.src.h));
+  }
+  step.bounds = bounds;
+  AddStep(element, 0, step, sig);
+}
+
+// ---- Pictures ----
 
 SdlRenderer::Picture* SdlRenderer::LoadPicture(const std::string& path) {
   auto it = pictures_.find(path);
   if (it == pictures_.end()) {
     it = pictures_.emplace(path, Picture{}).first;
+    it->second.id = next_picture_id_++;
+    // Decoded once here to learn whether it exists; the sizes are made from it this frame.
     if (!EnsureSource(path, it->second)) it->second.missing = true;
   }
   return it->second.missing ? nullptr : &it->second;
 }
 
 bool SdlRenderer::EnsureSource(const std::string& path, Picture& picture) {
-  picture.source_used = frame_count_;
   if (picture.source) return true;
   const std::string full = (std::filesystem::path(config_.assets_dir) / path).string();
   SDL_Surface* loaded = IMG_Load(full.c_str());
@@ -268,149 +399,195 @@ bool SdlRenderer::EnsureSource(const std::string& path, Picture& picture) {
     Log("missing image '" + path + "' (" + IMG_GetError() + "); drawn as a magenta box");
     return false;
   }
+  // Premultiplied before any resampling, so transparent edges blend to nothing, not to black.
+  for (int y = 0; y < argb->h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) + y * argb->pitch);
+    for (int x = 0; x < argb->w; ++x) row[x] = pixels::Premultiply(row[x]);
+  }
   picture.source = argb;
-  picture.w = argb->w;
-  picture.h = argb->h;
+  decoded_this_frame_.push_back(&picture);
   return true;
 }
 
-SDL_Texture* SdlRenderer::FullTexture(const std::string& path, Picture& picture) {
-  picture.full_used = frame_count_;
-  if (picture.full) return picture.full;
-  if (!EnsureSource(path, picture)) return nullptr;
-  picture.full = SDL_CreateTextureFromSurface(renderer_, picture.source);
-  if (picture.full) {
-    SDL_SetTextureBlendMode(picture.full, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(picture.full, SDL_ScaleModeLinear);
-  }
-  return picture.full;
-}
-
-SDL_Texture* SdlRenderer::SizedTextureFor(const std::string& path, Picture& picture, int w, int h) {
+const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture& picture, int w, int h) {
   const uint64_t key = SizeKey(w, h);
   auto it = picture.sized.find(key);
   if (it != picture.sized.end()) {
     it->second.last_used = frame_count_;
-    return it->second.texture;
+    return &it->second;
   }
-  if (picture.sized.size() >= kMaxSizesPerPicture) return nullptr;
+  if (picture.sized.size() >= kMaxSizesPerPicture) {
+    for (auto s = picture.sized.begin(); s != picture.sized.end();) {
+      if (s->second.last_used < frame_count_) s = picture.sized.erase(s);
+      else ++s;
+    }
+    if (picture.sized.size() >= kMaxSizesPerPicture) return nullptr;
+  }
   if (!EnsureSource(path, picture)) return nullptr;
-  SDL_Texture* texture = nullptr;
-  if (w == picture.w && h == picture.h) {
-    texture = SDL_CreateTextureFromSurface(renderer_, picture.source);
+  Sized sized;
+  sized.w = w;
+  sized.h = h;
+  sized.last_used = frame_count_;
+  sized.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  SDL_Surface* source = picture.source;
+  if (w == source->w && h == source->h) {
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&sized.pixels[static_cast<size_t>(y) * static_cast<size_t>(w)],
+                  static_cast<const uint8_t*>(source->pixels) + y * source->pitch, static_cast<size_t>(w) * 4);
   } else {
-    // Resampled once here the way linear sampling would per frame, so it looks the same.
-    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (scaled && SDL_SoftStretchLinear(picture.source, nullptr, scaled, nullptr) == 0)
-      texture = SDL_CreateTextureFromSurface(renderer_, scaled);
-    if (scaled) SDL_FreeSurface(scaled);
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormatFrom(sized.pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    const bool ok = out != nullptr && SDL_SoftStretchLinear(source, nullptr, out, nullptr) == 0;
+    if (out) SDL_FreeSurface(out);
+    if (!ok) {
+      Log("cannot resample '" + path + "': " + SDL_GetError());
+      return nullptr;
+    }
   }
-  if (texture == nullptr) return nullptr;
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-  picture.sized.emplace(key, SizedTexture{texture, frame_count_});
-  return texture;
+  sized.opaque = std::all_of(sized.pixels.begin(), sized.pixels.end(), [](uint32_t p) { return (p >> 24) == 255u; });
+  return &picture.sized.emplace(key, std::move(sized)).first->second;
 }
 
-void SdlRenderer::DrawImage(const std::string& path, const Color& tint, const SDL_FRect& dst, float crop_fraction) {
-  if (tint.a <= 0.0f || crop_fraction <= 0.0f) return;
-  Picture* picture = LoadPicture(path);
-  if (picture == nullptr) {
-    FillRect({dst.x, dst.y, dst.w * crop_fraction, dst.h}, Color{1.0f, 0.0f, 1.0f, 1.0f});
+void SdlRenderer::DropUnusedSizes() {
+  for (auto& [path, picture] : pictures_) {
+    for (auto it = picture.sized.begin(); it != picture.sized.end();) {
+      if (frame_count_ - it->second.last_used > kKeepSizedFrames) it = picture.sized.erase(it);
+      else ++it;
+    }
+  }
+}
+
+// ---- Painting ----
+
+void SdlRenderer::PaintRect(const SDL_Rect& rect) {
+  painted_pixels_ += static_cast<int64_t>(rect.w) * rect.h;
+  for (int y = rect.y; y < rect.y + rect.h; ++y)
+    pixels::FillRow(&frame_[static_cast<size_t>(y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(rect.x)],
+                    0xFF000000u, rect.w);
+  const bool whole = rect.w == frame_w_ && rect.h == frame_h_;
+  const int first = rect.y / kBandRows, last = (rect.y + rect.h - 1) / kBandRows;
+  if (whole || bands_.empty()) {
+    for (const Step& step : steps_) Paint(step, rect);
     return;
   }
-  if (dst.w <= 0.0f || dst.h <= 0.0f) return;
-  const SDL_Color c = ToSdl(tint);
-  const int w = std::max(1, static_cast<int>(std::lround(dst.w)));
-  const int h = std::max(1, static_cast<int>(std::lround(dst.h)));
-  // Shrunk or 1:1: a texture of exactly the drawn size, copied pixel for pixel.
-  const bool shrunk = w <= picture->w && h <= picture->h && w * h >= kMinSizedArea;
-  SDL_Texture* sized = shrunk ? SizedTextureFor(path, *picture, w, h) : nullptr;
-  if (sized) {
-    SDL_SetTextureColorMod(sized, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(sized, c.a);
-    const int x = static_cast<int>(std::lround(dst.x));
-    const int y = static_cast<int>(std::lround(dst.y));
-    const int part_w = crop_fraction >= 1.0f ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * crop_fraction)));
-    const SDL_Rect src{0, 0, part_w, h};
-    const SDL_Rect out{x, y, part_w, h};
-    SDL_RenderCopy(renderer_, sized, &src, &out);
+  const std::vector<uint32_t>* list = &bands_[static_cast<size_t>(first)];
+  if (last != first) {
+    candidates_.clear();
+    for (int b = first; b <= last; ++b)
+      candidates_.insert(candidates_.end(), bands_[static_cast<size_t>(b)].begin(), bands_[static_cast<size_t>(b)].end());
+    std::sort(candidates_.begin(), candidates_.end());
+    candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+    list = &candidates_;
+  }
+  for (uint32_t i : *list) Paint(steps_[i], rect);
+}
+
+void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
+  SDL_Rect c;
+  if (!SDL_IntersectRect(&step.bounds, &rect, &c)) return;
+  const size_t stride = static_cast<size_t>(frame_w_);
+  uint32_t* out = frame_.data();
+  switch (step.kind) {
+    case StepKind::Fill:
+      for (int y = c.y; y < c.y + c.h; ++y) pixels::FillRow(out + y * stride + c.x, step.colour, c.w);
+      break;
+    case StepKind::Picture: {
+      const Sized& s = *step.sized;
+      const bool plain = step.tint.identity();
+      for (int y = c.y; y < c.y + c.h; ++y) {
+        const uint32_t* src = &s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
+                                        static_cast<size_t>(c.x - step.x)];
+        uint32_t* dst = out + y * stride + c.x;
+        if (plain && s.opaque) std::memcpy(dst, src, static_cast<size_t>(c.w) * 4);
+        else if (plain) pixels::BlendRow(dst, src, c.w);
+        else pixels::BlendRowTinted(dst, src, c.w, step.tint);
+      }
+      break;
+    }
+    case StepKind::Glyphs:
+      for (size_t i = step.glyph_begin; i < step.glyph_end; ++i) {
+        const GlyphBlit& g = glyphs_[i];
+        const SDL_Rect r{g.x, g.y, g.src.w, g.src.h};
+        SDL_Rect gc;
+        if (!SDL_IntersectRect(&r, &c, &gc)) continue;
+        const uint8_t* page = text_->glyphs().page(g.page);
+        for (int y = gc.y; y < gc.y + gc.h; ++y) {
+          const uint8_t* cov = page + static_cast<size_t>(g.src.y + y - g.y) * GlyphCache::kPageSize +
+                               static_cast<size_t>(g.src.x + gc.x - g.x);
+          pixels::CoverRow(out + y * stride + gc.x, cov, gc.w, g.colour, g.alpha);
+        }
+      }
+      break;
+    case StepKind::Circle:
+      // Coverage from the distance to the edge: a smooth rim one pixel wide.
+      for (int y = c.y; y < c.y + c.h; ++y) {
+        const float dy = static_cast<float>(y) + 0.5f - step.cy;
+        for (int x = c.x; x < c.x + c.w; ++x) {
+          const float dx = static_cast<float>(x) + 0.5f - step.cx;
+          const float cover = std::clamp(step.radius - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+          if (cover <= 0.0f) continue;
+          uint32_t& d = out[y * stride + x];
+          d = pixels::Over(pixels::Scale(step.colour, static_cast<uint32_t>(std::lround(cover * 255.0f))), d);
+        }
+      }
+      break;
+  }
+}
+
+void SdlRenderer::Present(const Damage& damage) {
+  if (!display_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    if (!logged_present_error_) Log(std::string("cannot show the frame: ") + SDL_GetError());
+    logged_present_error_ = true;
     return;
   }
-  SDL_Texture* texture = FullTexture(path, *picture);
-  if (texture == nullptr) return;
-  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(texture, c.a);
-  if (crop_fraction >= 1.0f) {
-    SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
-    return;
-  }
-  const SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(picture->w) * crop_fraction))), picture->h};
-  const SDL_FRect part{dst.x, dst.y, dst.w * crop_fraction, dst.h};
-  SDL_RenderCopyF(renderer_, texture, &src, &part);
-}
-
-void SdlRenderer::FillRect(const SDL_FRect& dst, const Color& color) {
-  if (color.a <= 0.0f || dst.w <= 0.0f || dst.h <= 0.0f) return;
-  const SDL_Color c = ToSdl(color);
-  SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-  SDL_RenderFillRectF(renderer_, &dst);
-}
-
-void SdlRenderer::FillCircle(float cx, float cy, float radius, const Color& color) {
-  if (color.a <= 0.0f || radius <= 0.0f) return;
-  const SDL_Color c = ToSdl(color);
-  constexpr float kTau = 6.28318530718f;
-  for (int i = 0; i < kCircleSegments; ++i) {
-    const float a0 = kTau * static_cast<float>(i) / kCircleSegments;
-    const float a1 = kTau * static_cast<float>(i + 1) / kCircleSegments;
-    circle_[static_cast<size_t>(i) * 3 + 0] = {{cx, cy}, c, {0, 0}};
-    circle_[static_cast<size_t>(i) * 3 + 1] = {{cx + radius * std::cos(a0), cy + radius * std::sin(a0)}, c, {0, 0}};
-    circle_[static_cast<size_t>(i) * 3 + 2] = {{cx + radius * std::cos(a1), cy + radius * std::sin(a1)}, c, {0, 0}};
-  }
-  SDL_RenderGeometry(renderer_, nullptr, circle_.data(), static_cast<int>(circle_.size()), nullptr, 0);
-}
-
-void SdlRenderer::DrawSlider(const SliderDrawable& slider, const SDL_FRect& dst) {
-  if (slider.color.a <= 0.0f) return;
-  const float f = slider.Fraction();
-  FillRect(dst, Mul(slider.back_color, slider.color));
-  if (!slider.fill_image.empty()) {
-    DrawImage(slider.fill_image, Mul(slider.fill_color, slider.color), dst, f);
+  std::vector<SDL_Rect> rects;
+  const SDL_Rect whole{0, 0, std::min(frame_w_, surface->w), std::min(frame_h_, surface->h)};
+  if (present_all_ || damage.everything || surface != shown_surface_ || surface->w != frame_w_ ||
+      surface->h != frame_h_) {
+    rects.push_back(whole);
   } else {
-    FillRect({dst.x, dst.y, dst.w * f, dst.h}, Mul(slider.fill_color, slider.color));
+    rects = damage.rects;
   }
-  if (slider.interactive) {
-    const float radius = std::max(dst.h * 0.75f, 6.0f);
-    FillCircle(dst.x + dst.w * f, dst.y + dst.h * 0.5f, radius, Mul(Color{1.0f, 1.0f, 1.0f, 1.0f}, slider.color));
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (SDL_Rect& r : rects) {
+    SDL_Rect c;
+    if (!SDL_IntersectRect(&r, &whole, &c)) continue;
+    r = c;
+    SDL_ConvertPixels(c.w, c.h, SDL_PIXELFORMAT_ARGB8888,
+                      &frame_[static_cast<size_t>(c.y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(c.x)],
+                      frame_w_ * 4, surface->format->format,
+                      static_cast<uint8_t*>(surface->pixels) + c.y * surface->pitch + c.x * surface->format->BytesPerPixel,
+                      surface->pitch);
   }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (!rects.empty() && SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0 &&
+      !logged_present_error_) {
+    Log(std::string("cannot show the frame: ") + SDL_GetError());
+    logged_present_error_ = true;
+  }
+  shown_surface_ = surface;
+  present_all_ = false;
 }
+
+// ---- Reading the frame ----
 
 bool SdlRenderer::ReadFrame(std::vector<uint32_t>* argb, int* width, int* height) {
-  if (!has_frame_ || frame_ == nullptr) return false;
-  argb->resize(static_cast<size_t>(frame_w_) * static_cast<size_t>(frame_h_));
-  SDL_SetRenderTarget(renderer_, frame_);
-  const int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb->data(), frame_w_ * 4);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  if (rc != 0) {
-    Log(std::string("cannot read the frame back: ") + SDL_GetError());
-    return false;
-  }
+  if (!has_frame_) return false;
+  *argb = frame_;
   *width = frame_w_;
   *height = frame_h_;
   return true;
 }
 
 bool SdlRenderer::SaveScreenshot(const std::string& png_path) {
-  std::vector<uint32_t> pixels;
-  int w = 0, h = 0;
-  if (!ReadFrame(&pixels, &w, &h)) {
+  if (!has_frame_) {
     Log("no frame to save as '" + png_path + "' yet");
     return false;
   }
   SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+      SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), frame_w_, frame_h_, 32, frame_w_ * 4, SDL_PIXELFORMAT_ARGB8888);
   if (surface == nullptr) return false;
   const bool ok = IMG_SavePNG(surface, png_path.c_str()) == 0;
   if (!ok) Log("cannot write screenshot '" + png_path + "': " + IMG_GetError());

@@ -1,5 +1,11 @@
 // The game's renderer on SDL2: one window, the 1080 x 1920 layout scaled into it with
-// black bars, images through SDL2_image, Japanese labels through the text painter.
+// black bars, pictures through SDL2_image, Japanese labels through the text painter.
+//
+// It paints in software into a frame of its own and sends the display only what changed:
+// each frame is a list of steps (a picture, a fill, a label's glyphs, a knob), and the
+// steps that moved or changed since the last frame mark the rectangles that are painted
+// again. The rain moves every frame, but the rest of the screen is painted once. No GPU
+// and no GL are used, so start-up, memory and CPU stay small on any machine.
 // Works on a real display and with SDL's offscreen driver (real pixels, no window).
 #pragma once
 
@@ -8,44 +14,44 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <SDL.h>
 
 #include "platform/engine/engine.h"
+#include "platform/render/damage.h"
+#include "platform/render/pixels.h"
 #include "platform/render/screen_mapping.h"
+#include "platform/text/text_painter.h"
 
 namespace ame {
 
 class FontLibrary;
-class TextPainter;
 
 struct SdlRendererConfig {
   std::string assets_dir;  // images are looked up relative to it
   std::string font_path;   // empty: the Japanese font fontconfig finds
   int window_width = 540;
   int window_height = 960;
-  bool hidden = false;  // create the window hidden
-  bool vsync = true;    // only used when the window is shown on a display
+  bool hidden = false;  // create the window hidden; frames are kept but not shown
   // Developer log lines; stderr when empty.
   std::function<void(const std::string&)> log;
 };
 
 class SdlRenderer : public Renderer {
  public:
-  // nullptr with a message when no window, renderer or font can be had.
+  // nullptr with a message when no window or font can be had.
   static std::unique_ptr<SdlRenderer> Create(SdlRendererConfig config, std::string* error);
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
   void Draw(const std::vector<Element*>& roots) override;
-  // PNG of the last presented frame at window resolution; false before the first frame.
+  // PNG of the last frame at window resolution; false before the first frame.
   bool SaveScreenshot(const std::string& png_path) override;
   Vec2 WindowToLayout(int x, int y) const override;
 
-  // The last presented frame as 32-bit ARGB pixels, row after row.
+  // The last frame as 32-bit ARGB pixels, row after row.
   bool ReadFrame(std::vector<uint32_t>* argb, int* width, int* height);
   void SetWindowSize(int width, int height);
   // Where the layout sits in the window for the next frame.
@@ -54,60 +60,95 @@ class SdlRenderer : public Renderer {
   SDL_Rect GlyphRect(const Element& label_element, int utf16_index);
 
   SDL_Window* window() const { return window_; }
-  SDL_Renderer* sdl() const { return renderer_; }
-  // The SDL render driver in use ("opengl", "software", ...).
-  const std::string& driver() const { return driver_; }
-  bool vsync() const { return vsync_; }
   TextPainter& text() { return *text_; }
   FontLibrary& fonts() { return *fonts_; }
+  // Window pixels painted for the last frame (each changed rectangle counted once).
+  int64_t painted_pixels() const { return painted_pixels_; }
+  // Decoded pictures and their resampled sizes held now, in bytes.
+  size_t picture_bytes() const;
 
  private:
   explicit SdlRenderer(SdlRendererConfig config);
   bool Init(std::string* error);
   void UpdateMapping();
-  void DrawElement(const Element& element);
-  void DrawImage(const std::string& path, const Color& tint, const SDL_FRect& dst, float crop_fraction);
-  void DrawSlider(const SliderDrawable& slider, const SDL_FRect& dst);
-  void FillRect(const SDL_FRect& dst, const Color& color);
-  void FillCircle(float cx, float cy, float radius, const Color& color);
-  struct SizedTexture {
-    SDL_Texture* texture = nullptr;
+
+  // A picture resampled to one drawn size, premultiplied.
+  struct Sized {
+    int w = 0, h = 0;
+    bool opaque = false;
     uint64_t last_used = 0;
+    std::vector<uint32_t> pixels;
   };
-  // One picture: textures resampled to the window sizes it is drawn at, so each frame
-  // copies them 1:1; the decoded file only while new sizes are being made.
+  // One picture file: its sizes; the decoded file only during the frame that needs it.
   struct Picture {
     bool missing = false;
-    int w = 0, h = 0;
-    SDL_Surface* source = nullptr;  // ARGB8888
-    uint64_t source_used = 0;
-    SDL_Texture* full = nullptr;  // file size, linear filtering: pictures drawn larger than their file
-    uint64_t full_used = 0;
-    std::unordered_map<uint64_t, SizedTexture> sized;  // key: width << 32 | height
+    uint64_t id = 0;
+    SDL_Surface* source = nullptr;  // ARGB8888, premultiplied
+    std::unordered_map<uint64_t, Sized> sized;  // key: width << 32 | height
   };
   Picture* LoadPicture(const std::string& path);
   bool EnsureSource(const std::string& path, Picture& picture);
-  SDL_Texture* SizedTextureFor(const std::string& path, Picture& picture, int w, int h);
-  SDL_Texture* FullTexture(const std::string& path, Picture& picture);
-  void DropUnusedTextures();
+  const Sized* SizedFor(const std::string& path, Picture& picture, int w, int h);
+  void DropUnusedSizes();
+
+  enum class StepKind { Fill, Picture, Glyphs, Circle };
+  struct Step {
+    StepKind kind = StepKind::Fill;
+    SDL_Rect bounds{0, 0, 0, 0};
+    uint32_t colour = 0;  // fills and circles, premultiplied
+    const Sized* sized = nullptr;
+    int x = 0, y = 0;  // the picture's top-left corner in the window
+    pixels::Tint tint;
+    size_t glyph_begin = 0, glyph_end = 0;
+    float cx = 0, cy = 0, radius = 0;
+  };
+  // Building the frame's steps from the element tree.
+  void AddElement(const Element& element);
+  void AddStep(const Element& element, uint32_t part, const Step& step, uint64_t signature);
+  void AddImage(const Element& element, uint32_t part, const std::string& path, const Color& tint, const SDL_FRect& dst,
+                float crop_fraction);
+  void AddFill(const Element& element, uint32_t part, const SDL_FRect& dst, const Color& color);
+  void AddCircle(const Element& element, uint32_t part, float cx, float cy, float radius, const Color& color);
+  void AddSlider(const Element& element, const SliderDrawable& slider, const SDL_FRect& dst);
+  void AddLabel(const Element& element, const TextLabel& label, const Box& box);
+  // Painting.
+  void Paint(const Step& step, const SDL_Rect& clip);
+  void PaintRect(const SDL_Rect& rect);
+  void Present(const Damage& damage);
   SDL_FRect ToWindow(const Box& box) const;
   void Log(const std::string& line) const;
+  static int WatchWindowEvents(void* self, SDL_Event* event);
 
   SdlRendererConfig config_;
   bool video_started_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* frame_ = nullptr;  // every frame is drawn here, then presented, so it can be read back
-  int frame_w_ = 0, frame_h_ = 0;
-  bool has_frame_ = false;
-  std::string driver_;
-  bool vsync_ = false;
+  bool display_ = false;
   ScreenMapping mapping_;
+  SDL_Rect layout_clip_{0, 0, 0, 0};
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<TextPainter> text_;
   std::unordered_map<std::string, Picture> pictures_;  // missing ones are logged once
+  std::vector<Picture*> decoded_this_frame_;
+  uint64_t next_picture_id_ = 1;
   uint64_t frame_count_ = 0;
-  std::vector<SDL_Vertex> circle_;
+
+  // The frame, painted in place and kept between frames.
+  std::vector<uint32_t> frame_;
+  int frame_w_ = 0, frame_h_ = 0;
+  bool has_frame_ = false;
+  bool repaint_all_ = true;
+  // This frame's steps and the last frame's, with the glyphs the label steps point into.
+  std::vector<Step> steps_;
+  std::vector<StepSummary> summaries_, previous_summaries_;
+  std::vector<GlyphBlit> glyphs_;
+  // Steps by bands of window rows, so a small rectangle looks only at its neighbours.
+  std::vector<std::vector<uint32_t>> bands_;
+  std::vector<uint32_t> candidates_;
+  int64_t painted_pixels_ = 0;
+  // The display: its surface as last seen, and whether it needs the whole frame again.
+  SDL_Surface* shown_surface_ = nullptr;
+  bool present_all_ = true;
+  bool logged_present_error_ = false;
 };
 
 }  // namespace ame

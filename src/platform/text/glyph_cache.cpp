@@ -9,31 +9,14 @@
 namespace ame {
 
 namespace {
-constexpr int kPadding = 1;  // keeps neighbours from touching under any sampling
+constexpr int kPadding = 1;  // keeps neighbours from touching
 }  // namespace
 
-GlyphCache::GlyphCache(SDL_Renderer* renderer, FontLibrary& fonts) : renderer_(renderer), fonts_(fonts) {}
-
-GlyphCache::~GlyphCache() { Clear(); }
+GlyphCache::GlyphCache(FontLibrary& fonts) : fonts_(fonts) {}
 
 void GlyphCache::Clear() {
-  for (Page& page : pages_)
-    if (page.texture) SDL_DestroyTexture(page.texture);
   pages_.clear();
   sprites_.clear();
-}
-
-bool GlyphCache::AddPage() {
-  Page page;
-  page.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
-  if (page.texture == nullptr) return false;
-  SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
-  // Glyphs are drawn 1:1 on the pixel grid; nearest sampling keeps them exact.
-  SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeNearest);
-  const std::vector<uint32_t> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
-  SDL_UpdateTexture(page.texture, nullptr, clear.data(), kPageSize * 4);
-  pages_.push_back(std::move(page));
-  return true;
 }
 
 bool GlyphCache::Reserve(int w, int h, int* page_index, SDL_Rect* at) {
@@ -58,7 +41,9 @@ bool GlyphCache::Reserve(int w, int h, int* page_index, SDL_Rect* at) {
       return true;
     }
   }
-  if (!AddPage()) return false;
+  Page page;
+  page.coverage.assign(static_cast<size_t>(kPageSize) * kPageSize, 0);
+  pages_.push_back(std::move(page));
   return Reserve(w, h, page_index, at);
 }
 
@@ -79,7 +64,12 @@ const GlyphSprite& GlyphCache::Get(int pixel_size, char32_t codepoint) {
     int page = -1;
     SDL_Rect at{};
     if (argb != nullptr && Reserve(argb->w, argb->h, &page, &at)) {
-      SDL_UpdateTexture(pages_[static_cast<size_t>(page)].texture, &at, argb->pixels, argb->pitch);
+      uint8_t* out = pages_[static_cast<size_t>(page)].coverage.data();
+      for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        uint8_t* dst = out + static_cast<size_t>(at.y + y) * kPageSize + at.x;
+        for (int x = 0; x < argb->w; ++x) dst[x] = static_cast<uint8_t>(row[x] >> 24);
+      }
       sprite.page = page;
       sprite.src = at;
       sprite.origin_x = std::max(0, -minx);

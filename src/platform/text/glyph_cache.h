@@ -1,7 +1,6 @@
-// White glyphs per pixel size and code point, rasterised once into shared atlas pages.
-// A label is then drawn as one batch of textured quads whose vertex colours carry the tint
-// and each glyph's own opacity, so drawing text each frame rasterises nothing and costs
-// one draw call per label instead of one per character.
+// White glyphs per pixel size and code point, rasterised once into shared atlas pages of
+// 8-bit coverage. A label is then painted glyph by glyph from the pages with its tint and
+// each glyph's own opacity, so drawing text rasterises nothing after the first time.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <SDL.h>
+#include <SDL_rect.h>
 
 namespace ame {
 
@@ -25,13 +24,11 @@ class GlyphCache {
  public:
   static constexpr int kPageSize = 1024;
 
-  GlyphCache(SDL_Renderer* renderer, FontLibrary& fonts);
-  ~GlyphCache();
-  GlyphCache(const GlyphCache&) = delete;
-  GlyphCache& operator=(const GlyphCache&) = delete;
+  explicit GlyphCache(FontLibrary& fonts);
 
   const GlyphSprite& Get(int pixel_size, char32_t codepoint);
-  SDL_Texture* page(int index) const { return pages_[static_cast<size_t>(index)].texture; }
+  // Coverage of a page, kPageSize bytes a row.
+  const uint8_t* page(int index) const { return pages_[static_cast<size_t>(index)].coverage.data(); }
   size_t page_count() const { return pages_.size(); }
   void Clear();
   size_t size() const { return sprites_.size(); }
@@ -45,15 +42,13 @@ class GlyphCache {
     int x = 0;  // next free column
   };
   struct Page {
-    SDL_Texture* texture = nullptr;
+    std::vector<uint8_t> coverage;
     std::vector<Shelf> shelves;
     int next_y = 0;  // top of the space no shelf uses yet
   };
   // Finds room for a w x h box; false if a glyph is larger than a page.
   bool Reserve(int w, int h, int* page, SDL_Rect* at);
-  bool AddPage();
 
-  SDL_Renderer* renderer_;
   FontLibrary& fonts_;
   std::vector<Page> pages_;
   std::unordered_map<uint64_t, GlyphSprite> sprites_;

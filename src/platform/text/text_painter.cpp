@@ -19,8 +19,7 @@ int DrawPixelSize(float font_size, const ScreenMapping& mapping) {
   return std::max(1, static_cast<int>(std::lround(font_size * mapping.scale)));
 }
 
-TextPainter::TextPainter(SDL_Renderer* renderer, FontLibrary& fonts)
-    : renderer_(renderer), fonts_(fonts), glyphs_(renderer, fonts) {}
+TextPainter::TextPainter(FontLibrary& fonts) : fonts_(fonts), glyphs_(fonts) {}
 
 const TextLayout& TextPainter::LayoutFor(const TextLabel& label, float wrap_width) {
   CachedLayout& entry = layouts_[&label];
@@ -40,8 +39,8 @@ const TextLayout& TextPainter::LayoutFor(const TextLabel& label, float wrap_widt
   return entry.layout;
 }
 
-void TextPainter::Place(const TextLabel& label, const TextLayout& layout, const Box& box,
-                        std::vector<float>* line_left, float* top) const {
+void TextPainter::PlaceLines(const TextLabel& label, const TextLayout& layout, const Box& box,
+                             std::vector<float>* line_left, float* top) const {
   const size_t lines = layout.lines.size();
   const float line_step = label.font_size * label.line_spacing;
   const float block_h = label.font_size + line_step * static_cast<float>(lines > 0 ? lines - 1 : 0);
@@ -60,21 +59,22 @@ void TextPainter::Place(const TextLabel& label, const TextLayout& layout, const 
   }
 }
 
-void TextPainter::Draw(const TextLabel& label, const Box& box, const ScreenMapping& mapping) {
+void TextPainter::Place(const TextLabel& label, const Box& box, const ScreenMapping& mapping,
+                        std::vector<GlyphBlit>* out) {
   const float alpha = std::clamp(label.color.a, 0.0f, 1.0f);
   if (alpha <= 0.0f || label.Utf16Length() == 0 || label.visible_count == 0) return;
   const TextLayout& layout = LayoutFor(label, box.w);
   float top = 0.0f;
-  Place(label, layout, box, &line_left_, &top);
+  PlaceLines(label, layout, box, &line_left_, &top);
 
   const int px = DrawPixelSize(label.font_size, mapping);
   const float line_step = label.font_size * label.line_spacing;
-  const Uint8 r = ToByte(label.color.r), g = ToByte(label.color.g), b = ToByte(label.color.b);
+  const uint32_t colour = 0xFF000000u | (static_cast<uint32_t>(ToByte(label.color.r)) << 16) |
+                          (static_cast<uint32_t>(ToByte(label.color.g)) << 8) | ToByte(label.color.b);
   const Uint8 a = ToByte(alpha);
   const Uint8 faded = static_cast<Uint8>((static_cast<int>(a) * label.faded_alpha + 127) / 255);
   const int n = label.Utf16Length();
   const int limit = label.visible_count < 0 ? n : std::min(n, label.visible_count);
-  for (auto& batch : batches_) batch.clear();
   for (int i = 0; i < limit; ++i) {
     const GlyphPlace& place = layout.glyphs[static_cast<size_t>(i)];
     if (!place.lead || place.advance <= 0.0f) continue;
@@ -87,32 +87,15 @@ void TextPainter::Draw(const TextLabel& label, const Box& box, const ScreenMappi
     if (glyph_alpha == 0) continue;
     const float line_top = top + line_step * static_cast<float>(place.line);
     // Whole pixels: a glyph drawn at its own size on the pixel grid stays crisp.
-    const float x0 = static_cast<float>(
-        std::lround(mapping.X(line_left_[static_cast<size_t>(place.line)] + place.x)) - sprite.origin_x);
-    const float y0 = static_cast<float>(std::lround(mapping.Y(line_top + label.font_size * 0.5f)) - sprite.src.h / 2);
-    const float x1 = x0 + static_cast<float>(sprite.src.w), y1 = y0 + static_cast<float>(sprite.src.h);
-    constexpr float kPage = static_cast<float>(GlyphCache::kPageSize);
-    const float u0 = static_cast<float>(sprite.src.x) / kPage, v0 = static_cast<float>(sprite.src.y) / kPage;
-    const float u1 = static_cast<float>(sprite.src.x + sprite.src.w) / kPage;
-    const float v1 = static_cast<float>(sprite.src.y + sprite.src.h) / kPage;
-    const SDL_Color c{r, g, b, glyph_alpha};
-    if (batches_.size() <= static_cast<size_t>(sprite.page)) batches_.resize(static_cast<size_t>(sprite.page) + 1);
-    std::vector<SDL_Vertex>& batch = batches_[static_cast<size_t>(sprite.page)];
-    batch.push_back({{x0, y0}, c, {u0, v0}});
-    batch.push_back({{x1, y0}, c, {u1, v0}});
-    batch.push_back({{x0, y1}, c, {u0, v1}});
-    batch.push_back({{x1, y1}, c, {u1, v1}});
-  }
-  for (size_t page = 0; page < batches_.size(); ++page) {
-    const std::vector<SDL_Vertex>& batch = batches_[page];
-    if (batch.empty()) continue;
-    const size_t quads = batch.size() / 4;
-    while (quad_indices_.size() < quads * 6) {
-      const int q = static_cast<int>(quad_indices_.size() / 6) * 4;
-      for (int k : {0, 1, 2, 2, 1, 3}) quad_indices_.push_back(q + k);
-    }
-    SDL_RenderGeometry(renderer_, glyphs_.page(static_cast<int>(page)), batch.data(), static_cast<int>(batch.size()),
-                       quad_indices_.data(), static_cast<int>(quads * 6));
+    GlyphBlit blit;
+    blit.page = sprite.page;
+    blit.src = sprite.src;
+    blit.x = static_cast<int>(std::lround(mapping.X(line_left_[static_cast<size_t>(place.line)] + place.x))) -
+             sprite.origin_x;
+    blit.y = static_cast<int>(std::lround(mapping.Y(line_top + label.font_size * 0.5f))) - sprite.src.h / 2;
+    blit.colour = colour;
+    blit.alpha = glyph_alpha;
+    out->push_back(blit);
   }
 }
 
@@ -123,7 +106,7 @@ SDL_Rect TextPainter::GlyphRect(const TextLabel& label, const Box& box, const Sc
   if (!place.lead || place.advance <= 0.0f) return SDL_Rect{0, 0, 0, 0};
   float top = 0.0f;
   std::vector<float> line_left;
-  Place(label, layout, box, &line_left, &top);
+  PlaceLines(label, layout, box, &line_left, &top);
   const float line_top = top + label.font_size * label.line_spacing * static_cast<float>(place.line);
   const float x0 = mapping.X(line_left[static_cast<size_t>(place.line)] + place.x);
   const float x1 = mapping.X(line_left[static_cast<size_t>(place.line)] + place.x + place.advance);

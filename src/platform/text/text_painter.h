@@ -1,5 +1,5 @@
-// Draws TextLabels: lays the whole text out once per text, size and width (cached), then
-// draws glyph by glyph from the glyph cache so that the visible-count and one-character
+// Paints TextLabels: lays the whole text out once per text, size and width (cached), then
+// places glyph by glyph from the glyph cache so that the visible-count and one-character
 // opacity effects cost nothing extra and never move a character.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <vector>
 #include <unordered_map>
 
-#include <SDL.h>
+#include <SDL_rect.h>
 
 #include "platform/engine/drawable.h"
 #include "platform/render/screen_mapping.h"
@@ -18,16 +18,26 @@
 
 namespace ame {
 
+// One glyph to lay over the frame: coverage from an atlas page, in one colour.
+struct GlyphBlit {
+  int page = 0;
+  SDL_Rect src{};    // on the page
+  int x = 0, y = 0;  // window pixel of the top-left corner
+  uint32_t colour = 0xFFFFFFFFu;  // opaque 0xFFRRGGBB
+  uint8_t alpha = 255;
+};
+
 class TextPainter {
  public:
-  TextPainter(SDL_Renderer* renderer, FontLibrary& fonts);
+  explicit TextPainter(FontLibrary& fonts);
 
   // The layout of the label's text at its font size, wrapped at `wrap_width` layout units.
   // Cached per label by revision, width and size; valid until the next EndFrame.
   const TextLayout& LayoutFor(const TextLabel& label, float wrap_width);
 
-  // Draws the label in `box` (layout units); the box width is the wrapping width.
-  void Draw(const TextLabel& label, const Box& box, const ScreenMapping& mapping);
+  // The glyphs of the label in `box` (layout units; the box width is the wrapping width),
+  // appended to `out` in painting order.
+  void Place(const TextLabel& label, const Box& box, const ScreenMapping& mapping, std::vector<GlyphBlit>* out);
 
   // Window rectangle of the glyph drawn for UTF-16 index `index` (its full cell: advance
   // wide, one line of the font high); empty when the index draws nothing.
@@ -51,19 +61,15 @@ class TextPainter {
     TextLayout layout;
   };
   // Layout-unit positions of each line's left edge and the first line's top.
-  void Place(const TextLabel& label, const TextLayout& layout, const Box& box, std::vector<float>* line_left,
-             float* top) const;
+  void PlaceLines(const TextLabel& label, const TextLayout& layout, const Box& box, std::vector<float>* line_left,
+                  float* top) const;
 
-  SDL_Renderer* renderer_;
   FontLibrary& fonts_;
   GlyphCache glyphs_;
   LineBreaker breaker_;
   std::unordered_map<const TextLabel*, CachedLayout> layouts_;
   std::set<int> measure_sizes_;
-  // Scratch, reused every draw: line starts, and one vertex batch per atlas page.
-  std::vector<float> line_left_;
-  std::vector<std::vector<SDL_Vertex>> batches_;
-  std::vector<int> quad_indices_;
+  std::vector<float> line_left_;  // scratch, reused every label
   uint64_t frame_ = 0;
   uint64_t layouts_built_ = 0;
 };
