@@ -3,6 +3,8 @@
 //   build/bench/frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "bench_game.h"
 
+#include "platform/render/sdl_renderer.h"
+
 namespace {
 
 // Stage one after its fades, with or without drawing.
@@ -12,13 +14,20 @@ struct BenchGame : ame::bench::BenchGame {
 
 void BM_AmeFrameWithDrawing(benchmark::State& state) {
   BenchGame game(true);
-  for (auto _ : state) game.app->Frame(1.0f / 60.0f);
+  auto* renderer = static_cast<ame::SdlRenderer*>(game.renderer);
+  double painted = 0;
+  for (auto _ : state) {
+    game.app->Frame(1.0f / 60.0f);
+    painted += static_cast<double>(renderer->painted_pixels());
+  }
+  // Share of the window painted again per frame: the rain's rectangles.
+  state.counters["painted_share"] =
+      painted / static_cast<double>(state.iterations()) / (renderer->mapping().window_w * renderer->mapping().window_h);
 }
-// CPU here is the game thread's own time (logic and issuing the draw); Mesa's software
-// rasteriser threads are not counted.
+// CPU here is the game thread's own time (logic and painting).
 BENCHMARK(BM_AmeFrameWithDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The same frame with the CPU of the whole process, rasteriser threads included.
+// The same frame with the CPU of the whole process (the audio thread included).
 void BM_AmeFrameWithDrawingProcessCpu(benchmark::State& state) {
   BenchGame game(true);
   for (auto _ : state) game.app->Frame(1.0f / 60.0f);

@@ -1,5 +1,6 @@
 #include "platform/render/damage.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace ame {
@@ -14,60 +15,65 @@ int64_t Area(const SDL_Rect& r) { return static_cast<int64_t>(r.w) * r.h; }
 
 bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-  SDL_Rect u;
-  SDL_UnionRect(&a, &b, &u);
-  return u;
-}
-
 class Collector {
  public:
   explicit Collector(const SDL_Rect& area) : area_(area) {}
 
-  void Add(SDL_Rect r) {
+  void Add(const SDL_Rect& r) {
     SDL_Rect clipped;
-    if (Empty(r) || !SDL_IntersectRect(&r, &area_, &clipped)) return;
-    // Fold into a rectangle it overlaps when the union is no larger than the two apart.
-    for (SDL_Rect& existing : rects_) {
-      if (!SDL_HasIntersection(&existing, &clipped)) continue;
-      const SDL_Rect u = Union(existing, clipped);
-      if (Area(u) <= Area(existing) + Area(clipped)) {
-        existing = u;
-        return;
-      }
-    }
-    rects_.push_back(clipped);
+    if (!Empty(r) && ClipRect(r, area_, &clipped)) rects_.push_back(clipped);
   }
 
-  // Old and new place of one step: one rectangle when they mostly overlap.
+  // Old and new place of one step: one rectangle when they overlap (a falling drop).
   void AddPair(const SDL_Rect& a, const SDL_Rect& b) {
-    if (Empty(a)) return Add(b);
-    if (Empty(b)) return Add(a);
-    const SDL_Rect u = Union(a, b);
-    if (Area(u) <= Area(a) + Area(b)) return Add(u);
+    if (!Empty(a) && !Empty(b) && RectsOverlap(a, b)) return Add(RectUnion(a, b));
     Add(a);
     Add(b);
   }
 
-  Damage Finish() const {
+  Damage Finish() {
     Damage d;
+    if (rects_.size() > kMaxRects * 2) {
+      d.everything = true;
+      return d;
+    }
+    MakeDisjoint();
     int64_t total = 0;
     for (const SDL_Rect& r : rects_) total += Area(r);
     if (rects_.size() > kMaxRects || total * 100 > Area(area_) * kMaxAreaPercent) {
       d.everything = true;
       return d;
     }
-    d.rects = rects_;
+    d.rects = std::move(rects_);
     return d;
   }
 
  private:
+  // Overlapping rectangles become their union, until none overlap: a pixel is then in at
+  // most one rectangle, so each step is painted on it once.
+  void MakeDisjoint() {
+    for (bool merged = true; merged;) {
+      merged = false;
+      std::sort(rects_.begin(), rects_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
+      for (size_t i = 0; i < rects_.size(); ++i) {
+        for (size_t j = i + 1; j < rects_.size() && rects_[j].y < rects_[i].y + rects_[i].h; ++j) {
+          if (!RectsOverlap(rects_[i], rects_[j])) continue;
+          rects_[i] = RectUnion(rects_[i], rects_[j]);
+          rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          j = i;  // the grown rectangle may now reach ones already passed
+        }
+      }
+    }
+  }
+
   SDL_Rect area_;
   std::vector<SDL_Rect> rects_;
 };
 
 bool SameStep(const StepSummary& a, const StepSummary& b) {
-  return a.signature == b.signature && SDL_RectEquals(&a.bounds, &b.bounds);
+  return a.signature == b.signature && a.bounds.x == b.bounds.x && a.bounds.y == b.bounds.y &&
+         a.bounds.w == b.bounds.w && a.bounds.h == b.bounds.h;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Two channels are worked on at once in one 32-bit word (0x00RR00BB and 0x00AA00GG).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ame::pixels {
@@ -48,6 +49,15 @@ inline uint32_t Apply(const Tint& t, uint32_t p) {
   const uint32_t g = Mul255(Mul255((p >> 8) & 0xFFu, t.g), t.a);
   const uint32_t b = Mul255(Mul255(p & 0xFFu, t.b), t.a);
   return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// Opaque pixels as they are. Rain streaks are a few pixels wide: a plain loop beats a call.
+inline void CopyRow(uint32_t* d, const uint32_t* s, int n) {
+  if (n > 16) {
+    __builtin_memcpy(d, s, static_cast<size_t>(n) * 4);
+    return;
+  }
+  for (int i = 0; i < n; ++i) d[i] = s[i];
 }
 
 // One row of a premultiplied picture over the frame.

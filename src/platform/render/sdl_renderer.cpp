@@ -12,7 +12,6 @@
 #include "platform/text/font_library.h"
 
 namespace ame {
-
 namespace {
 
 constexpr const char* kWindowTitle = "Ame 雨";
@@ -142,7 +141,6 @@ void SdlRenderer::UpdateMapping() {
   w = std::max(1, w);
   h = std::max(1, h);
   if (w != frame_w_ || h != frame_h_) {
-    frame_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
     frame_w_ = w;
     frame_h_ = h;
     has_frame_ = false;
@@ -194,10 +192,40 @@ size_t SdlRenderer::picture_bytes() const {
   return bytes;
 }
 
+void SdlRenderer::ChooseCanvas() {
+  SDL_Surface* surface = display_ ? SDL_GetWindowSurface(window_) : nullptr;
+  const bool direct = surface != nullptr && surface->w == frame_w_ && surface->h == frame_h_ &&
+                      !SDL_MUSTLOCK(surface) && surface->pitch % 4 == 0 &&
+                      (surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                       surface->format->format == SDL_PIXELFORMAT_RGB888);
+  uint32_t* canvas = nullptr;
+  size_t stride = static_cast<size_t>(frame_w_);
+  if (direct) {
+    canvas = static_cast<uint32_t*>(surface->pixels);
+    stride = static_cast<size_t>(surface->pitch / 4);
+    frame_ = PixelBuffer();
+  } else {
+    const size_t size = static_cast<size_t>(frame_w_) * static_cast<size_t>(frame_h_);
+    if (frame_.size() != size) {
+      frame_ = PixelBuffer(size);
+      std::fill(frame_.data(), frame_.data() + size, 0xFF000000u);
+    }
+    canvas = frame_.data();
+  }
+  if (canvas != canvas_ || stride != canvas_stride_ || direct != direct_) {
+    repaint_all_ = true;
+    present_all_ = true;
+  }
+  canvas_ = canvas;
+  canvas_stride_ = stride;
+  direct_ = direct;
+}
+
 // ---- The frame's steps ----
 
 void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   UpdateMapping();
+  ChooseCanvas();
   steps_.clear();
   summaries_.clear();
   glyphs_.clear();
@@ -209,21 +237,10 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   if (repaint_all_ || !has_frame_) damage.everything = true;
   else damage = FindDamage(previous_summaries_, summaries_, window);
 
-  for (auto& band : bands_) band.clear();
-  if (!damage.everything) {
-    for (uint32_t i = 0; i < steps_.size(); ++i) {
-      const SDL_Rect& b = steps_[i].bounds;
-      const int first = std::max(0, b.y / kBandRows);
-      const int last = std::min(static_cast<int>(bands_.size()) - 1, (b.y + b.h - 1) / kBandRows);
-      for (int band = first; band <= last; ++band) bands_[static_cast<size_t>(band)].push_back(i);
-    }
-  }
   painted_pixels_ = 0;
-  if (damage.everything) {
-    PaintRect(window);
-  } else {
-    for (const SDL_Rect& r : damage.rects) PaintRect(r);
-  }
+  if (damage.everything) damage.rects.assign(1, window);
+  PaintRects(damage.rects);
+  if (verify_damage_ && has_frame_ && !damage.everything) VerifyDamage();
   has_frame_ = true;
   repaint_all_ = false;
   Present(damage);
@@ -312,7 +329,9 @@ void SdlRenderer::AddImage(const Element& element, uint32_t part, const std::str
   if (step.tint.a == 0) return;
   const int part_w =
       crop_fraction >= 1.0f ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * crop_fraction)));
-  step.bounds = {x, y, part_w, h};
+  const SDL_Rect drawn{x, y, part_w, h};
+  const SDL_Rect ink{x + sized->ink.x, y + sized->ink.y, sized->ink.w, sized->ink.h};
+  if (!SDL_IntersectRect(&drawn, &ink, &step.bounds)) return;
   uint64_t sig = MixHash(picture->id, SizeKey(w, h));
   sig = MixHash(sig, static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y));
   sig = MixHash(sig, static_cast<uint64_t>(part_w));
@@ -428,7 +447,7 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
   sized.w = w;
   sized.h = h;
   sized.last_used = frame_count_;
-  sized.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  sized.pixels = PixelBuffer(static_cast<size_t>(w) * static_cast<size_t>(h));
   SDL_Surface* source = picture.source;
   if (w == source->w && h == source->h) {
     for (int y = 0; y < h; ++y)
@@ -445,6 +464,19 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
     }
   }
   sized.opaque = std::all_of(sized.pixels.begin(), sized.pixels.end(), [](uint32_t p) { return (p >> 24) == 255u; });
+  // Only the inked part is ever repainted for it: a thin rain streak marks a thin rectangle.
+  int x0 = w, y0 = h, x1 = 0, y1 = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = &sized.pixels[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    for (int x = 0; x < w; ++x) {
+      if ((row[x] >> 24) == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x + 1);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y + 1);
+    }
+  }
+  sized.ink = x1 > x0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
   return &picture.sized.emplace(key, std::move(sized)).first->second;
 }
 
@@ -459,34 +491,74 @@ void SdlRenderer::DropUnusedSizes() {
 
 // ---- Painting ----
 
-void SdlRenderer::PaintRect(const SDL_Rect& rect) {
-  painted_pixels_ += static_cast<int64_t>(rect.w) * rect.h;
-  for (int y = rect.y; y < rect.y + rect.h; ++y)
-    pixels::FillRow(&frame_[static_cast<size_t>(y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(rect.x)],
-                    0xFF000000u, rect.w);
-  const bool whole = rect.w == frame_w_ && rect.h == frame_h_;
-  const int first = rect.y / kBandRows, last = (rect.y + rect.h - 1) / kBandRows;
-  if (whole || bands_.empty()) {
-    for (const Step& step : steps_) Paint(step, rect);
-    return;
+void SdlRenderer::VerifyDamage() {
+  std::vector<uint32_t> changed(static_cast<size_t>(frame_w_) * static_cast<size_t>(frame_h_));
+  for (int y = 0; y < frame_h_; ++y)
+    std::memcpy(&changed[static_cast<size_t>(y) * static_cast<size_t>(frame_w_)], canvas_ + static_cast<size_t>(y) * canvas_stride_,
+                static_cast<size_t>(frame_w_) * 4);
+  const int64_t painted = painted_pixels_;
+  PaintRects({SDL_Rect{0, 0, frame_w_, frame_h_}});
+  painted_pixels_ = painted;
+  for (int y = 0; y < frame_h_; ++y) {
+    const uint32_t* whole = canvas_ + static_cast<size_t>(y) * canvas_stride_;
+    const uint32_t* part = &changed[static_cast<size_t>(y) * static_cast<size_t>(frame_w_)];
+    for (int x = 0; x < frame_w_; ++x)
+      if (((whole[x] ^ part[x]) & 0x00FFFFFFu) != 0) ++damage_mismatches_;
   }
-  const std::vector<uint32_t>* list = &bands_[static_cast<size_t>(first)];
-  if (last != first) {
-    candidates_.clear();
-    for (int b = first; b <= last; ++b)
-      candidates_.insert(candidates_.end(), bands_[static_cast<size_t>(b)].begin(), bands_[static_cast<size_t>(b)].end());
-    std::sort(candidates_.begin(), candidates_.end());
-    candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
-    list = &candidates_;
+}
+
+bool SdlRenderer::Covers(const Step& step, const SDL_Rect& rect) {
+  const SDL_Rect& b = step.bounds;
+  if (b.x > rect.x || b.y > rect.y || b.x + b.w < rect.x + rect.w || b.y + b.h < rect.y + rect.h) return false;
+  if (step.kind == StepKind::Fill) return (step.colour >> 24) == 255u;
+  return step.kind == StepKind::Picture && step.sized->opaque && step.tint.identity();
+}
+
+void SdlRenderer::PaintRects(const std::vector<SDL_Rect>& rects) {
+  // The rectangles never overlap, so painting step after step, each on every rectangle
+  // it meets, gives each pixel every step once and in order.
+  const int bands = static_cast<int>(bands_.size());
+  for (auto& band : bands_) band.clear();
+  for (uint32_t r = 0; r < rects.size(); ++r) {
+    const int first = std::clamp(rects[r].y / kBandRows, 0, bands - 1);
+    const int last = std::clamp((rects[r].y + rects[r].h - 1) / kBandRows, 0, bands - 1);
+    for (int b = first; b <= last; ++b) bands_[static_cast<size_t>(b)].push_back(r);
   }
-  for (uint32_t i : *list) Paint(steps_[i], rect);
+  seen_.assign(rects.size(), UINT32_MAX);
+  lowest_.assign(rects.size(), -1);
+  pairs_.clear();
+  for (uint32_t i = 0; i < steps_.size(); ++i) {
+    const Step& step = steps_[i];
+    const int first = std::clamp(step.bounds.y / kBandRows, 0, bands - 1);
+    const int last = std::clamp((step.bounds.y + step.bounds.h - 1) / kBandRows, 0, bands - 1);
+    for (int b = first; b <= last; ++b) {
+      for (uint32_t r : bands_[static_cast<size_t>(b)]) {
+        if (seen_[r] == i) continue;
+        seen_[r] = i;
+        if (!RectsOverlap(step.bounds, rects[r])) continue;
+        // Nothing under an opaque picture or fill that covers the whole rectangle shows.
+        if (Covers(step, rects[r])) lowest_[r] = static_cast<int>(i);
+        pairs_.emplace_back(i, r);
+      }
+    }
+  }
+  for (uint32_t r = 0; r < rects.size(); ++r) {
+    const SDL_Rect& rect = rects[r];
+    painted_pixels_ += static_cast<int64_t>(rect.w) * rect.h;
+    if (lowest_[r] >= 0) continue;
+    for (int y = rect.y; y < rect.y + rect.h; ++y)
+      pixels::FillRow(canvas_ + static_cast<size_t>(y) * canvas_stride_ + static_cast<size_t>(rect.x), 0xFF000000u,
+                      rect.w);
+  }
+  for (const auto& [i, r] : pairs_)
+    if (static_cast<int>(i) >= lowest_[r]) Paint(steps_[i], rects[r]);
 }
 
 void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
   SDL_Rect c;
-  if (!SDL_IntersectRect(&step.bounds, &rect, &c)) return;
-  const size_t stride = static_cast<size_t>(frame_w_);
-  uint32_t* out = frame_.data();
+  if (!ClipRect(step.bounds, rect, &c)) return;
+  const size_t stride = canvas_stride_;
+  uint32_t* out = canvas_;
   switch (step.kind) {
     case StepKind::Fill:
       for (int y = c.y; y < c.y + c.h; ++y) pixels::FillRow(out + y * stride + c.x, step.colour, c.w);
@@ -494,11 +566,18 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
     case StepKind::Picture: {
       const Sized& s = *step.sized;
       const bool plain = step.tint.identity();
+      // A streak's rectangle is a few pixels wide and many rows tall: every row is a new
+      // cache line of the picture and of the frame. Ask for all of them before the first is used.
+      for (int y = c.y; y < c.y + c.h; ++y) {
+        __builtin_prefetch(&s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
+                                     static_cast<size_t>(c.x - step.x)]);
+        __builtin_prefetch(out + y * stride + c.x, 1);
+      }
       for (int y = c.y; y < c.y + c.h; ++y) {
         const uint32_t* src = &s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
                                         static_cast<size_t>(c.x - step.x)];
         uint32_t* dst = out + y * stride + c.x;
-        if (plain && s.opaque) std::memcpy(dst, src, static_cast<size_t>(c.w) * 4);
+        if (plain && s.opaque) pixels::CopyRow(dst, src, c.w);
         else if (plain) pixels::BlendRow(dst, src, c.w);
         else pixels::BlendRowTinted(dst, src, c.w, step.tint);
       }
@@ -509,7 +588,7 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
         const GlyphBlit& g = glyphs_[i];
         const SDL_Rect r{g.x, g.y, g.src.w, g.src.h};
         SDL_Rect gc;
-        if (!SDL_IntersectRect(&r, &c, &gc)) continue;
+        if (!ClipRect(r, c, &gc)) continue;
         const uint8_t* page = text_->glyphs().page(g.page);
         for (int y = gc.y; y < gc.y + gc.h; ++y) {
           const uint8_t* cov = page + static_cast<size_t>(g.src.y + y - g.y) * GlyphCache::kPageSize +
@@ -542,52 +621,56 @@ void SdlRenderer::Present(const Damage& damage) {
     logged_present_error_ = true;
     return;
   }
-  std::vector<SDL_Rect> rects;
   const SDL_Rect whole{0, 0, std::min(frame_w_, surface->w), std::min(frame_h_, surface->h)};
-  if (present_all_ || damage.everything || surface != shown_surface_ || surface->w != frame_w_ ||
-      surface->h != frame_h_) {
-    rects.push_back(whole);
-  } else {
-    rects = damage.rects;
+  std::vector<SDL_Rect> rects;
+  if (present_all_ || damage.everything) rects.push_back(whole);
+  else rects = damage.rects;
+  if (!direct_) {
+    // A display with another pixel layout: the changed parts are converted into it.
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    for (SDL_Rect& r : rects) {
+      SDL_Rect c;
+      if (!SDL_IntersectRect(&r, &whole, &c)) continue;
+      r = c;
+      SDL_ConvertPixels(c.w, c.h, SDL_PIXELFORMAT_ARGB8888,
+                        &frame_[static_cast<size_t>(c.y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(c.x)],
+                        frame_w_ * 4, surface->format->format,
+                        static_cast<uint8_t*>(surface->pixels) + c.y * surface->pitch + c.x * surface->format->BytesPerPixel,
+                        surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  for (SDL_Rect& r : rects) {
-    SDL_Rect c;
-    if (!SDL_IntersectRect(&r, &whole, &c)) continue;
-    r = c;
-    SDL_ConvertPixels(c.w, c.h, SDL_PIXELFORMAT_ARGB8888,
-                      &frame_[static_cast<size_t>(c.y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(c.x)],
-                      frame_w_ * 4, surface->format->format,
-                      static_cast<uint8_t*>(surface->pixels) + c.y * surface->pitch + c.x * surface->format->BytesPerPixel,
-                      surface->pitch);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (!rects.empty() && SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0 &&
       !logged_present_error_) {
     Log(std::string("cannot show the frame: ") + SDL_GetError());
     logged_present_error_ = true;
   }
-  shown_surface_ = surface;
   present_all_ = false;
 }
 
 // ---- Reading the frame ----
 
 bool SdlRenderer::ReadFrame(std::vector<uint32_t>* argb, int* width, int* height) {
-  if (!has_frame_) return false;
-  *argb = frame_;
+  if (!has_frame_ || canvas_ == nullptr) return false;
+  argb->resize(static_cast<size_t>(frame_w_) * static_cast<size_t>(frame_h_));
+  for (int y = 0; y < frame_h_; ++y) {
+    const uint32_t* row = canvas_ + static_cast<size_t>(y) * canvas_stride_;
+    uint32_t* out = argb->data() + static_cast<size_t>(y) * static_cast<size_t>(frame_w_);
+    for (int x = 0; x < frame_w_; ++x) out[x] = row[x] | 0xFF000000u;  // the display's unused byte
+  }
   *width = frame_w_;
   *height = frame_h_;
   return true;
 }
 
 bool SdlRenderer::SaveScreenshot(const std::string& png_path) {
-  if (!has_frame_) {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!ReadFrame(&pixels, &w, &h)) {
     Log("no frame to save as '" + png_path + "' yet");
     return false;
   }
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormatFrom(frame_.data(), frame_w_, frame_h_, 32, frame_w_ * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
   if (surface == nullptr) return false;
   const bool ok = IMG_SavePNG(surface, png_path.c_str()) == 0;
   if (!ok) Log("cannot write screenshot '" + png_path + "': " + IMG_GetError());

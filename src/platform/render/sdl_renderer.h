@@ -20,6 +20,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/render/damage.h"
+#include "platform/render/pixel_buffer.h"
 #include "platform/render/pixels.h"
 #include "platform/render/screen_mapping.h"
 #include "platform/text/text_painter.h"
@@ -64,6 +65,10 @@ class SdlRenderer : public Renderer {
   FontLibrary& fonts() { return *fonts_; }
   // Window pixels painted for the last frame (each changed rectangle counted once).
   int64_t painted_pixels() const { return painted_pixels_; }
+  // Checking mode for tests: every frame is also painted whole, and the pixels where the
+  // changed-rectangle frame differed from it are counted (a rectangle missed).
+  void set_verify_damage(bool on) { verify_damage_ = on; }
+  int64_t damage_mismatches() const { return damage_mismatches_; }
   // Decoded pictures and their resampled sizes held now, in bytes.
   size_t picture_bytes() const;
 
@@ -76,8 +81,9 @@ class SdlRenderer : public Renderer {
   struct Sized {
     int w = 0, h = 0;
     bool opaque = false;
+    SDL_Rect ink{0, 0, 0, 0};  // the part with any opacity, in its own pixels
     uint64_t last_used = 0;
-    std::vector<uint32_t> pixels;
+    PixelBuffer pixels;
   };
   // One picture file: its sizes; the decoded file only during the frame that needs it.
   struct Picture {
@@ -113,7 +119,9 @@ class SdlRenderer : public Renderer {
   void AddLabel(const Element& element, const TextLabel& label, const Box& box);
   // Painting.
   void Paint(const Step& step, const SDL_Rect& clip);
-  void PaintRect(const SDL_Rect& rect);
+  void PaintRects(const std::vector<SDL_Rect>& rects);
+  void VerifyDamage();
+  static bool Covers(const Step& step, const SDL_Rect& rect);
   void Present(const Damage& damage);
   SDL_FRect ToWindow(const Box& box) const;
   void Log(const std::string& line) const;
@@ -132,21 +140,30 @@ class SdlRenderer : public Renderer {
   uint64_t next_picture_id_ = 1;
   uint64_t frame_count_ = 0;
 
-  // The frame, painted in place and kept between frames.
-  std::vector<uint32_t> frame_;
+  // The frame, painted in place and kept between frames: straight into the window's own
+  // pixels when the display takes our pixel layout, else into frame_ and converted.
+  void ChooseCanvas();
+  PixelBuffer frame_;
   int frame_w_ = 0, frame_h_ = 0;
+  uint32_t* canvas_ = nullptr;
+  size_t canvas_stride_ = 0;  // pixels a row
+  bool direct_ = false;
   bool has_frame_ = false;
   bool repaint_all_ = true;
   // This frame's steps and the last frame's, with the glyphs the label steps point into.
   std::vector<Step> steps_;
   std::vector<StepSummary> summaries_, previous_summaries_;
   std::vector<GlyphBlit> glyphs_;
-  // Steps by bands of window rows, so a small rectangle looks only at its neighbours.
+  // Changed rectangles by bands of window rows, so a step looks only at its neighbours;
+  // per rectangle the lowest step that shows, and the (step, rectangle) pairs to paint.
   std::vector<std::vector<uint32_t>> bands_;
-  std::vector<uint32_t> candidates_;
+  std::vector<uint32_t> seen_;
+  std::vector<int> lowest_;
+  std::vector<std::pair<uint32_t, uint32_t>> pairs_;
   int64_t painted_pixels_ = 0;
-  // The display: its surface as last seen, and whether it needs the whole frame again.
-  SDL_Surface* shown_surface_ = nullptr;
+  bool verify_damage_ = false;
+  int64_t damage_mismatches_ = 0;
+  // The display: whether it needs the whole frame again.
   bool present_all_ = true;
   bool logged_present_error_ = false;
 };

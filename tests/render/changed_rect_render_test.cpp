@@ -1,0 +1,76 @@
+// The renderer repaints only the rectangles that changed. Here every frame of real play on
+// the shipped screens is also painted whole, and the two must agree to the pixel: a moved
+// drop, a new label, a panel that opens or closes, a fade, a resized window.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/window.h"
+#include "platform/render/sdl_renderer.h"
+#include "support/test_app.h"
+
+namespace ame {
+namespace {
+
+using testing::MakeTestApp;
+using testing::RunFor;
+using testing::Tap;
+using testing::TempDir;
+
+class ChangedRectRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    app_ = MakeTestApp(dir_.path());
+    ASSERT_NE(app_, nullptr);
+    std::string error;
+    std::unique_ptr<Renderer> renderer = MakeWindowRenderer(*app_, false, &error);
+    ASSERT_NE(renderer, nullptr) << error;
+    renderer_ = static_cast<SdlRenderer*>(renderer.get());
+    renderer_->set_verify_damage(true);
+    app_->SetRenderer(std::move(renderer));
+  }
+
+  TempDir dir_;
+  std::unique_ptr<GameApp> app_;
+  SdlRenderer* renderer_ = nullptr;
+};
+
+TEST_F(ChangedRectRenderTest, RenderEveryFrameOfStageOneMatchesAWholeRepaint) {
+  app_->engine().LoadScreen("Ame");
+  RunFor(*app_, 2.0);  // the fade-in, then the rain alone
+  EXPECT_EQ(renderer_->damage_mismatches(), 0);
+  // Rain moving: only a small part of the window is painted again.
+  EXPECT_GT(renderer_->painted_pixels(), 0);
+  EXPECT_LT(renderer_->painted_pixels(), 540 * 960 / 3);
+
+  Tap(*app_, "ShopOpen");
+  RunFor(*app_, 0.5);
+  Tap(*app_, "Shop/ShopClose");
+  RunFor(*app_, 0.5);
+  Tap(*app_, "SettingOpen");
+  RunFor(*app_, 0.5);
+  Tap(*app_, "Setting/SettingClose");
+  RunFor(*app_, 3.0);  // the balance label counts up
+  EXPECT_EQ(renderer_->damage_mismatches(), 0);
+
+  renderer_->SetWindowSize(700, 900);
+  RunFor(*app_, 0.5);
+  renderer_->SetWindowSize(540, 960);
+  RunFor(*app_, 0.5);
+  EXPECT_EQ(renderer_->damage_mismatches(), 0);
+}
+
+TEST_F(ChangedRectRenderTest, RenderEveryFrameOfStageTwoAndTheNovelMatchesAWholeRepaint) {
+  app_->engine().LoadScreen("G2");
+  RunFor(*app_, 2.0);
+  app_->engine().LoadScreen("Ame2");
+  RunFor(*app_, 3.0);  // the line reveals character by character
+  EXPECT_EQ(renderer_->damage_mismatches(), 0);
+}
+
+}  // namespace
+}  // namespace ame

@@ -1,0 +1,107 @@
+// Which rectangles a frame repaints: steps that moved, changed, came or went.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/render/damage.h"
+
+namespace ame {
+namespace {
+
+const SDL_Rect kWindow{0, 0, 540, 960};
+
+StepSummary Step(uint64_t key, SDL_Rect bounds, uint64_t signature = 1) { return {key, bounds, signature}; }
+
+int64_t Area(const std::vector<SDL_Rect>& rects) {
+  int64_t a = 0;
+  for (const SDL_Rect& r : rects) a += static_cast<int64_t>(r.w) * r.h;
+  return a;
+}
+
+bool Inside(const SDL_Rect& inner, const std::vector<SDL_Rect>& rects) {
+  // Every pixel of `inner` lies in one of the rectangles.
+  for (int y = inner.y; y < inner.y + inner.h; ++y)
+    for (int x = inner.x; x < inner.x + inner.w; ++x) {
+      bool found = false;
+      for (const SDL_Rect& r : rects) found = found || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h);
+      if (!found) return false;
+    }
+  return true;
+}
+
+TEST(DamageTest, OnlyWhatMovedChangedCameOrWentIsRepainted) {
+  const std::vector<StepSummary> before = {Step(1, {0, 0, 540, 960}), Step(2, {100, 100, 5, 40}),
+                                           Step(3, {300, 500, 60, 20}), Step(4, {10, 10, 50, 50})};
+  struct Case {
+    const char* what;
+    std::vector<StepSummary> after;
+    std::vector<SDL_Rect> must_cover;
+    int64_t max_area;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", before, {}, 0},
+      {"a drop fell", {before[0], Step(2, {102, 112, 5, 40}), before[2], before[3]},
+       {{100, 100, 5, 40}, {102, 112, 5, 40}}, 7 * 52},
+      {"a label's text changed in place", {before[0], before[1], Step(3, {300, 500, 60, 20}, 2), before[3]},
+       {{300, 500, 60, 20}}, 60 * 20},
+      {"a step went away", {before[0], before[1], before[2]}, {{10, 10, 50, 50}}, 50 * 50},
+      {"a step came", {before[0], before[1], before[2], before[3], Step(5, {200, 200, 30, 30})},
+       {{200, 200, 30, 30}}, 30 * 30},
+      {"a step jumped far", {before[0], before[1], Step(3, {20, 900, 60, 20}), before[3]},
+       {{300, 500, 60, 20}, {20, 900, 60, 20}}, 2 * 60 * 20},
+  };
+  for (const Case& c : cases) {
+    const Damage d = FindDamage(before, c.after, kWindow);
+    EXPECT_FALSE(d.everything) << c.what;
+    for (const SDL_Rect& r : c.must_cover) EXPECT_TRUE(Inside(r, d.rects)) << c.what;
+    EXPECT_LE(Area(d.rects), c.max_area) << c.what;
+  }
+}
+
+TEST(DamageTest, ReorderedStepsManyChangesOrMostOfTheWindowRepaintEverything) {
+  const std::vector<StepSummary> before = {Step(1, {0, 0, 100, 100}), Step(2, {50, 50, 100, 100})};
+  EXPECT_TRUE(FindDamage(before, {before[1], before[0]}, kWindow).everything) << "order changed";
+
+  EXPECT_TRUE(FindDamage({}, {Step(1, {0, 0, 540, 700})}, kWindow).everything) << "most of the window";
+
+  std::vector<StepSummary> many_before, many_after;
+  for (uint64_t i = 0; i < 400; ++i) {
+    const int x = static_cast<int>(i % 20) * 27, y = static_cast<int>(i / 20) * 48;
+    many_before.push_back(Step(i, {x, y, 3, 3}));
+    many_after.push_back(Step(i, {x + 10, y + 20, 3, 3}));
+  }
+  EXPECT_TRUE(FindDamage(many_before, many_after, kWindow).everything) << "hundreds of rectangles";
+}
+
+TEST(DamageTest, RectanglesAreClippedToTheWindowAndNeverOverlap) {
+  // Random rain: the rectangles must cover every changed step and share no pixel, since
+  // the renderer paints each step once on each rectangle it meets.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> x(-20, 560), y(-60, 980), w(1, 40), h(1, 80), dy(0, 30);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<StepSummary> before, after;
+    for (uint64_t i = 0; i < 60; ++i) {
+      const SDL_Rect r{x(random), y(random), w(random), h(random)};
+      before.push_back(Step(i, r));
+      after.push_back(Step(i, {r.x + 2, r.y + dy(random), r.w, r.h}));
+    }
+    const Damage d = FindDamage(before, after, kWindow);
+    if (d.everything) continue;
+    for (size_t i = 0; i < d.rects.size(); ++i) {
+      const SDL_Rect& a = d.rects[i];
+      EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= 540 && a.y + a.h <= 960 && a.w > 0 && a.h > 0);
+      for (size_t j = i + 1; j < d.rects.size(); ++j) EXPECT_FALSE(RectsOverlap(a, d.rects[j])) << round;
+    }
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (before[i].bounds.y == after[i].bounds.y && before[i].bounds.x == after[i].bounds.x) continue;
+      for (const SDL_Rect* r : {&before[i].bounds, &after[i].bounds}) {
+        SDL_Rect inside;
+        if (ClipRect(*r, kWindow, &inside)) EXPECT_TRUE(Inside(inside, d.rects)) << "round " << round << " step " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ame
