@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ame::pixels {
 
 // Both 8-bit lanes of `pair` (0x00XX00YY) times k / 255, rounded.
@@ -51,6 +55,58 @@ inline uint32_t Apply(const Tint& t, uint32_t p) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+#if defined(__SSE2__)
+// Four pixels at once, with the same rounding as the one-pixel forms above: each 8-bit
+// channel is widened to 16 bits, multiplied, and divided by 255 as (t + t / 256) / 256.
+namespace simd {
+
+inline __m128i Div255(__m128i t) {
+  t = _mm_add_epi16(t, _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Every channel of two pixels (widened) times its factor / 255.
+inline __m128i Mul16(__m128i wide, __m128i factors) { return Div255(_mm_mullo_epi16(wide, factors)); }
+
+// 255 - alpha of each of four pixels, repeated over its channels, as two widened halves.
+inline void InverseAlpha(__m128i s, __m128i* lo, __m128i* hi) {
+  __m128i a = _mm_srli_epi32(s, 24);
+  a = _mm_sub_epi32(_mm_set1_epi32(255), a);
+  a = _mm_or_si128(a, _mm_slli_epi32(a, 16));  // two 16-bit lanes per pixel
+  *lo = _mm_unpacklo_epi32(a, a);
+  *hi = _mm_unpackhi_epi32(a, a);
+}
+
+// Premultiplied s over d, four pixels.
+inline __m128i Over4(__m128i s, __m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i inv_lo, inv_hi;
+  InverseAlpha(s, &inv_lo, &inv_hi);
+  const __m128i lo = Mul16(_mm_unpacklo_epi8(d, zero), inv_lo);
+  const __m128i hi = Mul16(_mm_unpackhi_epi8(d, zero), inv_hi);
+  return _mm_add_epi8(s, _mm_packus_epi16(lo, hi));
+}
+
+// Four pixels, each channel times constant factors (widened: b, g, r, a, b, g, r, a).
+inline __m128i Scale4(__m128i p, __m128i factors) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = Mul16(_mm_unpacklo_epi8(p, zero), factors);
+  const __m128i hi = Mul16(_mm_unpackhi_epi8(p, zero), factors);
+  return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Bit i set when pixel i has alpha 0 / 255.
+inline int AlphaIs(__m128i s, int value) {
+  const __m128i a = _mm_srli_epi32(s, 24);
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, _mm_set1_epi32(value))));
+}
+
+}  // namespace simd
+#endif
+
 // Opaque pixels as they are. Rain streaks are a few pixels wide: a plain loop beats a call.
 inline void CopyRow(uint32_t* d, const uint32_t* s, int n) {
   if (n > 16) {
@@ -62,7 +118,16 @@ inline void CopyRow(uint32_t* d, const uint32_t* s, int n) {
 
 // One row of a premultiplied picture over the frame.
 inline void BlendRow(uint32_t* d, const uint32_t* s, int n) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p = simd::Load(s + i);
+    if (simd::AlphaIs(p, 0) == 0xF) continue;
+    if (simd::AlphaIs(p, 255) == 0xF) simd::Store(d + i, p);
+    else simd::Store(d + i, simd::Over4(p, simd::Load(d + i)));
+  }
+#endif
+  for (; i < n; ++i) {
     const uint32_t p = s[i];
     const uint32_t a = p >> 24;
     if (a == 255u) d[i] = p;
@@ -71,7 +136,22 @@ inline void BlendRow(uint32_t* d, const uint32_t* s, int n) {
 }
 
 inline void BlendRowTinted(uint32_t* d, const uint32_t* s, int n, const Tint& t) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    // Four at a time for the alpha-only tint (the rain); a colour tint is rounded twice
+    // per channel in Apply and stays on the one-pixel path below.
+    if (t.white()) {
+      const __m128i f = _mm_set1_epi16(static_cast<short>(t.a));
+      for (; i + 4 <= n; i += 4) {
+        const __m128i p = simd::Load(s + i);
+        if (simd::AlphaIs(p, 0) == 0xF) continue;
+        simd::Store(d + i, simd::Over4(simd::Scale4(p, f), simd::Load(d + i)));
+      }
+    }
+  }
+#endif
+  for (; i < n; ++i) {
     const uint32_t p = s[i];
     if ((p >> 24) == 0u) continue;
     d[i] = Over(Apply(t, p), d[i]);
@@ -85,7 +165,13 @@ inline void FillRow(uint32_t* d, uint32_t c, int n) {
     return;
   }
   const uint32_t keep = 255u - (c >> 24);
-  for (int i = 0; i < n; ++i) d[i] = c + Scale(d[i], keep);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(c));
+  const __m128i f = _mm_set1_epi16(static_cast<short>(keep));
+  for (; i + 4 <= n; i += 4) simd::Store(d + i, _mm_add_epi8(colour, simd::Scale4(simd::Load(d + i), f)));
+#endif
+  for (; i < n; ++i) d[i] = c + Scale(d[i], keep);
 }
 
 // An opaque colour (0xFFRRGGBB) laid over the frame through 8-bit coverage times `alpha`.

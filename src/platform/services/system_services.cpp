@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
+
 namespace ame {
 
 namespace {
@@ -16,15 +18,23 @@ class IcuTimeText : public TimeText {
   }
   std::string ShortTime() override {
     if (!formatter_) return {};
+    // Asked every frame; a short time changes only with the minute (time zones and their
+    // changes fall on whole minutes), so it is formatted once a minute.
+    const UDate now = icu::Calendar::getNow();
+    const auto minute = static_cast<int64_t>(now / 60000.0);
+    if (minute == cached_minute_) return cached_;
     icu::UnicodeString out;
-    formatter_->format(icu::Calendar::getNow(), out);
-    std::string utf8;
-    out.toUTF8String(utf8);
-    return utf8;
+    formatter_->format(now, out);
+    cached_.clear();
+    out.toUTF8String(cached_);
+    cached_minute_ = minute;
+    return cached_;
   }
 
  private:
   std::unique_ptr<icu::DateFormat> formatter_;
+  int64_t cached_minute_ = INT64_MIN;
+  std::string cached_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@ GlyphCache::GlyphCache(FontLibrary& fonts) : fonts_(fonts) {}
 void GlyphCache::Clear() {
   pages_.clear();
   sprites_.clear();
+  ++generation_;
 }
 
 bool GlyphCache::Reserve(int w, int h, int* page_index, SDL_Rect* at) {

@@ -34,6 +34,8 @@ class GlyphCache {
   size_t size() const { return sprites_.size(); }
   // How many glyphs were rasterised since the start (tests and benchmarks watch it).
   uint64_t rasterised() const { return rasterised_; }
+  // Bumped by Clear: glyph places from before are no longer good.
+  uint64_t generation() const { return generation_; }
 
  private:
   struct Shelf {
@@ -53,6 +55,7 @@ class GlyphCache {
   std::vector<Page> pages_;
   std::unordered_map<uint64_t, GlyphSprite> sprites_;
   uint64_t rasterised_ = 0;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace ame

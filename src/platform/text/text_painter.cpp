@@ -22,12 +22,17 @@ int DrawPixelSize(float font_size, const ScreenMapping& mapping) {
 TextPainter::TextPainter(FontLibrary& fonts) : fonts_(fonts), glyphs_(fonts) {}
 
 const TextLayout& TextPainter::LayoutFor(const TextLabel& label, float wrap_width) {
+  return Entry(label, wrap_width).layout;
+}
+
+TextPainter::CachedLayout& TextPainter::Entry(const TextLabel& label, float wrap_width) {
   CachedLayout& entry = layouts_[&label];
   entry.last_used = frame_;
   // The text check guards against a new label born at the address of a freed one.
   if (entry.valid && entry.revision == label.revision() && entry.width == wrap_width &&
       entry.size == label.font_size && entry.layout.text == label.utf16())
-    return entry.layout;
+    return entry;
+  entry.placed_valid = false;
   ScaledAdvances advances(fonts_, label.font_size);
   measure_sizes_.insert(advances.pixel_size());
   entry.layout = breaker_.Layout(label.utf16(), label.font_size, wrap_width, advances);
@@ -36,7 +41,7 @@ const TextLayout& TextPainter::LayoutFor(const TextLabel& label, float wrap_widt
   entry.size = label.font_size;
   entry.valid = true;
   ++layouts_built_;
-  return entry.layout;
+  return entry;
 }
 
 void TextPainter::PlaceLines(const TextLabel& label, const TextLayout& layout, const Box& box,
@@ -63,7 +68,24 @@ void TextPainter::Place(const TextLabel& label, const Box& box, const ScreenMapp
                         std::vector<GlyphBlit>* out) {
   const float alpha = std::clamp(label.color.a, 0.0f, 1.0f);
   if (alpha <= 0.0f || label.Utf16Length() == 0 || label.visible_count == 0) return;
-  const TextLayout& layout = LayoutFor(label, box.w);
+  CachedLayout& entry = Entry(label, box.w);
+  const TextLayout& layout = entry.layout;
+  PlacedKey key;
+  key.box = box;
+  key.mapping = mapping;
+  key.color = label.color;
+  key.line_spacing = label.line_spacing;
+  key.align = label.align;
+  key.valign = label.valign;
+  key.visible_count = label.visible_count;
+  key.faded_index = label.faded_index;
+  key.faded_alpha = label.faded_alpha;
+  key.glyph_generation = glyphs_.generation();
+  if (entry.placed_valid && entry.placed_key == key) {
+    out->insert(out->end(), entry.placed.begin(), entry.placed.end());
+    return;
+  }
+  const size_t first = out->size();
   float top = 0.0f;
   PlaceLines(label, layout, box, &line_left_, &top);
 
@@ -97,6 +119,9 @@ void TextPainter::Place(const TextLabel& label, const Box& box, const ScreenMapp
     blit.alpha = glyph_alpha;
     out->push_back(blit);
   }
+  entry.placed.assign(out->begin() + static_cast<std::ptrdiff_t>(first), out->end());
+  entry.placed_key = key;
+  entry.placed_valid = true;
 }
 
 SDL_Rect TextPainter::GlyphRect(const TextLabel& label, const Box& box, const ScreenMapping& mapping, int index) {

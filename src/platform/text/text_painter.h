@@ -52,6 +52,25 @@ class TextPainter {
   const GlyphCache& glyphs() const { return glyphs_; }
 
  private:
+  // Everything the placed glyphs of a label depend on besides its layout.
+  struct PlacedKey {
+    Box box;
+    ScreenMapping mapping;
+    Color color;
+    float line_spacing = 0.0f;
+    HAlign align = HAlign::Center;
+    VAlign valign = VAlign::Middle;
+    int visible_count = 0;
+    int faded_index = 0;
+    uint8_t faded_alpha = 0;
+    uint64_t glyph_generation = 0;
+    bool operator==(const PlacedKey& o) const {
+      return box.x == o.box.x && box.y == o.box.y && box.w == o.box.w && box.h == o.box.h && mapping == o.mapping &&
+             color == o.color && line_spacing == o.line_spacing && align == o.align && valign == o.valign &&
+             visible_count == o.visible_count && faded_index == o.faded_index && faded_alpha == o.faded_alpha &&
+             glyph_generation == o.glyph_generation;
+    }
+  };
   struct CachedLayout {
     bool valid = false;
     uint64_t revision = 0;
@@ -59,7 +78,12 @@ class TextPainter {
     float size = 0.0f;
     uint64_t last_used = 0;
     TextLayout layout;
+    // The glyphs as last placed: a label that did not change is not placed again.
+    bool placed_valid = false;
+    PlacedKey placed_key;
+    std::vector<GlyphBlit> placed;
   };
+  CachedLayout& Entry(const TextLabel& label, float wrap_width);
   // Layout-unit positions of each line's left edge and the first line's top.
   void PlaceLines(const TextLabel& label, const TextLayout& layout, const Box& box, std::vector<float>* line_left,
                   float* top) const;

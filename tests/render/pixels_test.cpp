@@ -1,0 +1,80 @@
+// The compositor's pixel rows: the four-at-a-time paths give exactly what the one-pixel
+// arithmetic gives, for every length (the tail after the last group of four included).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/render/pixels.h"
+
+namespace ame::pixels {
+namespace {
+
+std::vector<uint32_t> RandomPremultiplied(std::mt19937& random, int n) {
+  std::uniform_int_distribution<int> byte(0, 255), kind(0, 3);
+  std::vector<uint32_t> out(static_cast<size_t>(n));
+  for (uint32_t& p : out) {
+    // Runs of clear and opaque pixels as well as partial ones, as pictures have.
+    const int k = kind(random);
+    const uint32_t a = k == 0 ? 0u : k == 1 ? 255u : static_cast<uint32_t>(byte(random));
+    const uint32_t straight = (a << 24) | static_cast<uint32_t>(byte(random)) << 16 |
+                              static_cast<uint32_t>(byte(random)) << 8 | static_cast<uint32_t>(byte(random));
+    p = Premultiply(straight);
+  }
+  return out;
+}
+
+std::vector<uint32_t> RandomOpaque(std::mt19937& random, int n) {
+  std::vector<uint32_t> out = RandomPremultiplied(random, n);
+  for (uint32_t& p : out) p |= 0xFF000000u;
+  return out;
+}
+
+TEST(PixelsTest, RowsMatchTheOnePixelArithmetic) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int n = 0; n <= 37; ++n) {
+    for (int round = 0; round < 20; ++round) {
+      const std::vector<uint32_t> src = RandomPremultiplied(random, n);
+      const std::vector<uint32_t> dst = RandomOpaque(random, n);
+      const uint32_t alpha = static_cast<uint32_t>(byte(random));
+
+      std::vector<uint32_t> got = dst;
+      BlendRow(got.data(), src.data(), n);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t a = src[i] >> 24;
+        const uint32_t want = a == 255 ? src[i] : a == 0 ? dst[i] : Over(src[i], dst[i]);
+        ASSERT_EQ(got[i], want) << "BlendRow n=" << n << " i=" << i;
+      }
+
+      const Tint fade{255, 255, 255, alpha};
+      got = dst;
+      BlendRowTinted(got.data(), src.data(), n, fade);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t want = (src[i] >> 24) == 0 ? dst[i] : Over(Apply(fade, src[i]), dst[i]);
+        ASSERT_EQ(got[i], want) << "BlendRowTinted n=" << n << " i=" << i;
+      }
+
+      const uint32_t colour = Premultiply((alpha << 24) | 0x336699u);
+      got = dst;
+      FillRow(got.data(), colour, n);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t want = alpha == 255 ? colour : colour + Scale(dst[i], 255 - alpha);
+        ASSERT_EQ(got[i], want) << "FillRow n=" << n << " i=" << i;
+      }
+    }
+  }
+}
+
+TEST(PixelsTest, OverKeepsTheFrameOpaqueAndHalfCoverageMeetsHalfway) {
+  // White at half coverage over black is mid grey; nothing ever carries into the next channel.
+  EXPECT_EQ(Over(Premultiply(0x80FFFFFFu), 0xFF000000u), 0xFF808080u);
+  for (uint32_t a = 0; a <= 255; ++a) {
+    const uint32_t s = Premultiply((a << 24) | 0xFFFFFFu);
+    const uint32_t out = Over(s, 0xFFFFFFFFu);
+    EXPECT_EQ(out, 0xFFFFFFFFu) << a;
+  }
+}
+
+}  // namespace
+}  // namespace ame::pixels
