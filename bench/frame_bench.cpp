@@ -3,6 +3,9 @@
 //   build/bench/frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "bench_game.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/render/sdl_renderer.h"
 
 namespace {
@@ -33,6 +36,19 @@ void BM_AmeFrameWithDrawingProcessCpu(benchmark::State& state) {
   for (auto _ : state) game.app->Frame(1.0f / 60.0f);
 }
 BENCHMARK(BM_AmeFrameWithDrawingProcessCpu)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Frames as the game paces them, ~16 ms apart: the caches have cooled in between, which
+// is what a player's machine pays for each frame (the pause is not counted).
+void BM_AmeFrameWithDrawingPaced(benchmark::State& state) {
+  BenchGame game(true);
+  for (auto _ : state) {
+    game.app->Frame(1.0f / 60.0f);
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::microseconds(15500));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AmeFrameWithDrawingPaced)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_AmeFrameLogicOnly(benchmark::State& state) {
   BenchGame game(false);

@@ -1,6 +1,8 @@
 # Builds <build>/data: screens copied from screens/, art rendered from SVG, sounds and music
 # rendered from their recipes. Only what changed is made again.
 #   assets/<dir>/<name>.svg        -> data/assets/<dir>/<name>.png   (rsvg-convert)
+#                                     and <name>.half.png at half the size, which the
+#                                     renderer decodes where the picture is drawn that small
 #   assets/<dir>/<name>.<ext>.sh   -> data/assets/<dir>/<name>.<ext> (bash script OUTPUT)
 #   assets/<dir>/<name>.png|ogg|wav|txt|json  copied as they are
 #   screens/<name>.json            -> data/screens/<name>.json
@@ -21,12 +23,14 @@ if(AME_BUILD_ASSETS)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/assets ${src})
     string(REGEX REPLACE "\\.svg$" ".png" rel ${rel})
     set(out ${AME_DATA_DIR}/assets/${rel})
+    string(REGEX REPLACE "\\.png$" ".half.png" half ${out})
     get_filename_component(dir ${out} DIRECTORY)
-    add_custom_command(OUTPUT ${out}
+    add_custom_command(OUTPUT ${out} ${half}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${RSVG_CONVERT} -o ${out} ${src}
+      COMMAND ${RSVG_CONVERT} -z 0.5 -o ${half} ${src}
       DEPENDS ${src} VERBATIM)
-    list(APPEND AME_DATA_OUTPUTS ${out})
+    list(APPEND AME_DATA_OUTPUTS ${out} ${half})
   endforeach()
 
   file(GLOB_RECURSE _recipes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.sh)

@@ -129,8 +129,11 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
       running = false;
     }
     // Frames are painted in software with nothing to wait on: hold them to ~60 per second.
+    // A frame that asked for another screen goes straight on, so the new screen comes up
+    // a frame sooner (and the title, the notice and the stage follow each other at once).
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks_per_second;
-    if (spent < kFrameSeconds) SDL_Delay(static_cast<Uint32>((kFrameSeconds - spent) * 1000.0));
+    if (spent < kFrameSeconds && !engine.load_pending())
+      SDL_Delay(static_cast<Uint32>((kFrameSeconds - spent) * 1000.0));
   }
   return 0;
 }

@@ -29,8 +29,8 @@ double SoxiSeconds(const std::string& path) {
   return seconds;
 }
 
-TEST(AudioClipLength, GeneratedOggMatchesSoxi) {
-  for (const char* asset : {"sounds/rain.ogg", "sounds/tap.ogg", "music/track01.ogg"}) {
+TEST(AudioClipLength, GeneratedClipsMatchSoxi) {
+  for (const char* asset : {"sounds/rain.wav", "sounds/tap.ogg", "music/track01.ogg"}) {
     SCOPED_TRACE(asset);
     const std::string path = testing::ShippedDataRoot() + "/assets/" + asset;
     ASSERT_TRUE(fs::exists(path)) << "the build renders it from its recipe";
@@ -40,7 +40,7 @@ TEST(AudioClipLength, GeneratedOggMatchesSoxi) {
     EXPECT_NEAR(ReadClipSeconds(path, &error), expected, 1e-6) << error;
   }
   // The rain is the loop the game plays for hours: its length is part of its recipe.
-  EXPECT_NEAR(ReadClipSeconds(testing::ShippedDataRoot() + "/assets/sounds/rain.ogg"), 24.0, 1e-6);
+  EXPECT_NEAR(ReadClipSeconds(testing::ShippedDataRoot() + "/assets/sounds/rain.wav"), 24.0, 1e-6);
 }
 
 TEST(AudioClipLength, WaveHeaders) {
@@ -103,20 +103,20 @@ TEST(AudioClipLength, UnreadableFilesAreRejected) {
 
 TEST(AudioClipLength, CutOggEndsAtItsLastWholePage) {
   // A download that stopped half-way still plays up to where it stops, never longer.
-  const std::string rain = testing::ShippedDataRoot() + "/assets/sounds/rain.ogg";
-  ASSERT_TRUE(fs::exists(rain));
+  const std::string track = testing::ShippedDataRoot() + "/assets/music/track01.ogg";
+  ASSERT_TRUE(fs::exists(track));
   std::string bytes;
   {
-    std::ifstream in(rain, std::ios::binary);
+    std::ifstream in(track, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   testing::TempDir dir;
   const std::string cut = dir.File("cut.ogg");
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   const double seconds = ReadClipSeconds(cut);
-  EXPECT_GT(seconds, 5.0);
-  EXPECT_LT(seconds, 20.0);
-  EXPECT_LE(seconds, SoxiSeconds(rain));
+  const double whole = SoxiSeconds(track);
+  EXPECT_GT(seconds, whole * 0.2);
+  EXPECT_LT(seconds, whole * 0.8);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(SdlAudioBackendTest, OpensOnTheDummyDriverAndPlaysTheRain) {
   EXPECT_EQ(channels, 2);
   EXPECT_GE(Mix_AllocateChannels(-1), 16);
 
-  const int clip = backend_->LoadClip(testing::ShippedDataRoot() + "/assets/sounds/rain.ogg");
+  const int clip = backend_->LoadClip(testing::ShippedDataRoot() + "/assets/sounds/rain.wav");
   ASSERT_GE(clip, 0) << Mix_GetError();
   EXPECT_NEAR(backend_->ClipSeconds(clip), 24.0, 0.01);
   const int voice = backend_->Play(clip, /*loop=*/true, 0.5f);

@@ -41,7 +41,7 @@ def girls():
 def sound_players():
     rain_player = element("雨", components=[
         {"type": "Sound"},
-        {"type": "AudioSource", "clip": "sounds/rain.ogg", "loop": True, "volume": 0, "group": "SE"}])
+        {"type": "AudioSource", "clip": "sounds/rain.wav", "loop": True, "volume": 0, "group": "SE"}])
     tracks = []
     for n in range(1, 11):
         clip = f"music/track{n:02d}.ogg"

@@ -157,7 +157,7 @@ def rain_player():
     # controller's fade-out, so the fade-out is the one that holds.
     return element("雨", components=[
         {"type": "Sound"},
-        {"type": "AudioSource", "clip": "sounds/rain.ogg", "loop": True, "volume": 0, "group": "SE"}])
+        {"type": "AudioSource", "clip": "sounds/rain.wav", "loop": True, "volume": 0, "group": "SE"}])
 
 
 def music_player(name, clip):

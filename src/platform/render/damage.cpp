@@ -56,14 +56,17 @@ class Collector {
       merged = false;
       std::sort(rects_.begin(), rects_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
       for (size_t i = 0; i < rects_.size(); ++i) {
+        if (Empty(rects_[i])) continue;
+        // Sorted by top edge: once a rectangle starts below this one, so do the rest.
         for (size_t j = i + 1; j < rects_.size() && rects_[j].y < rects_[i].y + rects_[i].h; ++j) {
-          if (!RectsOverlap(rects_[i], rects_[j])) continue;
+          if (Empty(rects_[j]) || !RectsOverlap(rects_[i], rects_[j])) continue;
           rects_[i] = RectUnion(rects_[i], rects_[j]);
-          rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(j));
+          rects_[j].w = 0;  // taken in; dropped below
           merged = true;
           j = i;  // the grown rectangle may now reach ones already passed
         }
       }
+      rects_.erase(std::remove_if(rects_.begin(), rects_.end(), Empty), rects_.end());
     }
   }
 

@@ -46,6 +46,26 @@ SDL_Rect PixelCover(const SDL_FRect& r) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Width and height from a PNG's header, without decoding it.
+bool ReadPngSize(const std::string& path, int* w, int* h) {
+  unsigned char head[24];
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  if (got != sizeof head || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+    return false;
+  auto be32 = [](const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  };
+  const uint32_t width = be32(head + 16), height = be32(head + 20);
+  if (width == 0 || height == 0 || width > 1u << 15 || height > 1u << 15) return false;
+  *w = static_cast<int>(width);
+  *h = static_cast<int>(height);
+  return true;
+}
+
 bool HasDisplay(const char* driver) {
   const std::string name = driver ? driver : "";
   return name != "offscreen" && name != "dummy";
@@ -106,7 +126,8 @@ SdlRenderer::~SdlRenderer() {
   SDL_DelEventWatch(&SdlRenderer::WatchWindowEvents, this);
   text_.reset();
   for (auto& [path, picture] : pictures_)
-    if (picture.source) SDL_FreeSurface(picture.source);
+    for (PictureFile& f : picture.files)
+      if (f.decoded) SDL_FreeSurface(f.decoded);
   pictures_.clear();
   if (window_) SDL_DestroyWindow(window_);
   fonts_.reset();
@@ -186,7 +207,8 @@ SDL_FRect SdlRenderer::ToWindow(const Box& box) const {
 size_t SdlRenderer::picture_bytes() const {
   size_t bytes = 0;
   for (const auto& [path, picture] : pictures_) {
-    if (picture.source) bytes += static_cast<size_t>(picture.source->pitch) * static_cast<size_t>(picture.source->h);
+    for (const PictureFile& f : picture.files)
+      if (f.decoded) bytes += static_cast<size_t>(f.decoded->pitch) * static_cast<size_t>(f.decoded->h);
     for (const auto& [key, sized] : picture.sized) bytes += sized.pixels.size() * sizeof(uint32_t);
   }
   return bytes;
@@ -246,9 +268,9 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   Present(damage);
 
   std::swap(previous_summaries_, summaries_);
-  for (Picture* p : decoded_this_frame_) {
-    SDL_FreeSurface(p->source);  // made into every size it was needed at
-    p->source = nullptr;
+  for (PictureFile* f : decoded_this_frame_) {
+    SDL_FreeSurface(f->decoded);  // made into every size it was needed at
+    f->decoded = nullptr;
   }
   decoded_this_frame_.clear();
   text_->EndFrame();
@@ -401,31 +423,53 @@ SdlRenderer::Picture* SdlRenderer::LoadPicture(const std::string& path) {
   auto it = pictures_.find(path);
   if (it == pictures_.end()) {
     it = pictures_.emplace(path, Picture{}).first;
-    it->second.id = next_picture_id_++;
-    // Decoded once here to learn whether it exists; the sizes are made from it this frame.
-    if (!EnsureSource(path, it->second)) it->second.missing = true;
+    Picture& picture = it->second;
+    picture.id = next_picture_id_++;
+    PictureFile& file = picture.files[0];
+    file.path = (std::filesystem::path(config_.assets_dir) / path).string();
+    file.present = ReadPngSize(file.path, &file.w, &file.h);
+    if (!file.present) {
+      // Not a PNG whose size we can read: decoding it says what is wrong (or reads
+      // another format).
+      if (Decoded(path, picture, 0) == nullptr) picture.missing = true;
+    }
+    const std::string suffix = ".png";
+    if (!picture.missing && path.size() > suffix.size() && path.ends_with(suffix)) {
+      PictureFile& half = picture.files[1];
+      half.path = file.path.substr(0, file.path.size() - suffix.size()) + ".half.png";
+      half.present = ReadPngSize(half.path, &half.w, &half.h) && half.w <= file.w && half.h <= file.h;
+    }
   }
   return it->second.missing ? nullptr : &it->second;
 }
 
-bool SdlRenderer::EnsureSource(const std::string& path, Picture& picture) {
-  if (picture.source) return true;
-  const std::string full = (std::filesystem::path(config_.assets_dir) / path).string();
-  SDL_Surface* loaded = IMG_Load(full.c_str());
+SDL_Surface* SdlRenderer::Decoded(const std::string& path, Picture& picture, int index) {
+  PictureFile& file = picture.files[index];
+  if (file.decoded) return file.decoded;
+  SDL_Surface* loaded = IMG_Load(file.path.c_str());
   SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
   if (loaded) SDL_FreeSurface(loaded);
+  if (argb == nullptr && index == 1) {
+    Log("image '" + path + "': its half-size file is unreadable (" + IMG_GetError() + "); using the full one");
+    file.present = false;
+    return Decoded(path, picture, 0);
+  }
   if (argb == nullptr) {
     Log("missing image '" + path + "' (" + IMG_GetError() + "); drawn as a magenta box");
-    return false;
+    picture.missing = true;
+    return nullptr;
   }
   // Premultiplied before any resampling, so transparent edges blend to nothing, not to black.
   for (int y = 0; y < argb->h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) + y * argb->pitch);
     for (int x = 0; x < argb->w; ++x) row[x] = pixels::Premultiply(row[x]);
   }
-  picture.source = argb;
-  decoded_this_frame_.push_back(&picture);
-  return true;
+  file.decoded = argb;
+  file.present = true;
+  file.w = argb->w;
+  file.h = argb->h;
+  decoded_this_frame_.push_back(&file);
+  return argb;
 }
 
 const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture& picture, int w, int h) {
@@ -442,13 +486,14 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
     }
     if (picture.sized.size() >= kMaxSizesPerPicture) return nullptr;
   }
-  if (!EnsureSource(path, picture)) return nullptr;
+  const PictureFile& half = picture.files[1];
+  SDL_Surface* source = Decoded(path, picture, half.present && w <= half.w && h <= half.h ? 1 : 0);
+  if (source == nullptr) return nullptr;
   Sized sized;
   sized.w = w;
   sized.h = h;
   sized.last_used = frame_count_;
   sized.pixels = PixelBuffer(static_cast<size_t>(w) * static_cast<size_t>(h));
-  SDL_Surface* source = picture.source;
   if (w == source->w && h == source->h) {
     for (int y = 0; y < h; ++y)
       std::memcpy(&sized.pixels[static_cast<size_t>(y) * static_cast<size_t>(w)],

@@ -85,15 +85,25 @@ class SdlRenderer : public Renderer {
     uint64_t last_used = 0;
     PixelBuffer pixels;
   };
-  // One picture file: its sizes; the decoded file only during the frame that needs it.
+  // A file of a picture: its size from the header, decoded only during the frame that
+  // makes a new size from it.
+  struct PictureFile {
+    std::string path;  // full path
+    bool present = false;
+    int w = 0, h = 0;
+    SDL_Surface* decoded = nullptr;  // ARGB8888, premultiplied
+  };
+  // One picture: the file named, and beside it "<name>.half.png" at half the size when the
+  // build made one (art drawn at half size or less is decoded from that: a quarter of the
+  // pixels), and the sizes it is drawn at.
   struct Picture {
     bool missing = false;
     uint64_t id = 0;
-    SDL_Surface* source = nullptr;  // ARGB8888, premultiplied
+    PictureFile files[2];
     std::unordered_map<uint64_t, Sized> sized;  // key: width << 32 | height
   };
   Picture* LoadPicture(const std::string& path);
-  bool EnsureSource(const std::string& path, Picture& picture);
+  SDL_Surface* Decoded(const std::string& path, Picture& picture, int file);
   const Sized* SizedFor(const std::string& path, Picture& picture, int w, int h);
   void DropUnusedSizes();
 
@@ -136,7 +146,7 @@ class SdlRenderer : public Renderer {
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<TextPainter> text_;
   std::unordered_map<std::string, Picture> pictures_;  // missing ones are logged once
-  std::vector<Picture*> decoded_this_frame_;
+  std::vector<PictureFile*> decoded_this_frame_;
   uint64_t next_picture_id_ = 1;
   uint64_t frame_count_ = 0;
 

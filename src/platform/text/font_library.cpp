@@ -3,10 +3,13 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace ame {
 
@@ -18,12 +21,23 @@ std::unique_ptr<FontLibrary> FontLibrary::Open(const std::string& path, std::str
     return nullptr;
   }
   lib->ttf_started_ = true;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Mapped, not read: a Japanese font is several megabytes, and only the pages of the
+  // glyphs drawn are ever touched.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0) {
+    if (fd >= 0) close(fd);
     if (error) *error = "cannot read the font file '" + path + "'";
     return nullptr;
   }
-  lib->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  void* mapped = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (mapped == MAP_FAILED) {
+    if (error) *error = "cannot read the font file '" + path + "'";
+    return nullptr;
+  }
+  lib->data_ = static_cast<const uint8_t*>(mapped);
+  lib->size_ = static_cast<size_t>(st.st_size);
   if (lib->At(16) == nullptr) {
     if (error) *error = "'" + path + "' is not a font SDL_ttf can open: " + TTF_GetError();
     return nullptr;
@@ -34,6 +48,7 @@ std::unique_ptr<FontLibrary> FontLibrary::Open(const std::string& path, std::str
 FontLibrary::~FontLibrary() {
   for (auto& [size, font] : fonts_) TTF_CloseFont(font);
   fonts_.clear();
+  if (data_ != nullptr) munmap(const_cast<uint8_t*>(data_), size_);
   if (ttf_started_) TTF_Quit();
 }
 
@@ -41,7 +56,7 @@ TTF_Font* FontLibrary::At(int pixel_size) {
   pixel_size = std::max(1, pixel_size);
   auto it = fonts_.find(pixel_size);
   if (it != fonts_.end()) return it->second;
-  SDL_RWops* rw = SDL_RWFromConstMem(data_.data(), static_cast<int>(data_.size()));
+  SDL_RWops* rw = SDL_RWFromConstMem(data_, static_cast<int>(size_));
   if (rw == nullptr) return nullptr;
   TTF_Font* font = TTF_OpenFontRW(rw, 1, pixel_size);
   if (font == nullptr) return nullptr;

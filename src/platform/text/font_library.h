@@ -1,5 +1,5 @@
 // One font file opened at every pixel size the game draws or measures with. The file is
-// read once into memory; each size is opened from there on first use.
+// mapped into memory once; each size is opened from there on first use.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,8 @@ class FontLibrary {
  private:
   FontLibrary() = default;
   std::string path_;
-  std::vector<uint8_t> data_;
+  const uint8_t* data_ = nullptr;  // the mapped file
+  size_t size_ = 0;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<uint64_t, int> advances_;
   bool ttf_started_ = false;

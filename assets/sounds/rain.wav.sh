@@ -1,5 +1,7 @@
-# Gentle rain: a seamless 24-second loop, OGG Vorbis, 48 kHz stereo.
-# Usage: bash rain.ogg.sh OUTPUT
+# Gentle rain: a seamless 24-second loop, 16-bit PCM WAV, 48 kHz stereo. Kept uncompressed:
+# the game holds the loop decoded anyway, and a WAV is ready at once where a Vorbis file
+# takes a noticeable part of the start-up to decode.
+# Usage: bash rain.wav.sh OUTPUT
 #   hiss    pink noise, one independent stream per ear, band-limited to a soft patter,
 #           swelling slowly as the shower comes and goes
 #   rumble  brown noise far below it: the rain on distant roofs
@@ -61,4 +63,4 @@ sx -m -v 1 "$tmp/head.wav" -v 1 "$tmp/tail.wav" "$tmp/seam.wav"
 sx "$tmp/seam.wav" "$tmp/body.wav" "$tmp/loop.wav"
 
 level_to "$tmp/loop.wav" "$tmp/level.wav" -20 -2
-sx "$tmp/level.wav" -r $rate -c 2 -C 5 "$out"
+sx "$tmp/level.wav" -r $rate -c 2 -b 16 -e signed-integer "$out"
