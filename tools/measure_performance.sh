@@ -28,20 +28,20 @@ trap 'rm -rf "$work"' EXIT
 music=$build/data/assets/music/track01.ogg  # the track "Ame" starts with
 tools/peer/make_renpy_project.sh "$work/peer" "$music" > /dev/null
 
-# One run of ours: prints "startup_s rss_kb cpu_s frames". Extra words are environment
-# settings for the run (the second column of the table runs Mesa's software rasteriser on
-# the game's own thread, LP_NUM_THREADS=0, which is how a machine without a GPU draws us).
+# One run of ours with a seed: prints "startup_s rss_kb cpu_s frames rain". "Ame" draws one
+# of two rains at random, the light one (70 drops) or the heavy one (130); the seed picks
+# which, and the game reports the one it drew, so each column is one rain.
 run_ours() {
-  local d=$work/save$1 out=$work/ours$1.out t=$work/ours$1.time
-  shift
+  local d=$work/save$1 out=$work/ours$1.out t=$work/ours$1.time seed=$2
   rm -rf "$d" && mkdir -p "$d"
   local start=$EPOCHREALTIME
-  env "$@" /usr/bin/time -f '%M' -o "$t" "$game" --data-dir "$d" --measure-startup --quit-after "$secs" > "$out" 2> /dev/null
-  local first cpu frames
+  /usr/bin/time -f '%M' -o "$t" "$game" --seed "$seed" --data-dir "$d" --measure-startup --quit-after "$secs" > "$out" 2> /dev/null
+  local first cpu frames rain
   first=$(sed -n 's/^ame-measure first-ame-frame realtime=\([0-9.]*\).*/\1/p' "$out")
   cpu=$(sed -n 's/^ame-measure on-ame .*cpu=\([0-9.]*\).*/\1/p' "$out")
   frames=$(sed -n 's/^ame-measure on-ame .*frames=\([0-9]*\).*/\1/p' "$out")
-  echo "$(echo "$first - $start" | bc -l) $(cat "$t") $cpu $frames"
+  rain=$(sed -n 's/^ame-measure on-ame .*rain=\([a-z]*\).*/\1/p' "$out")
+  echo "$(echo "$first - $start" | bc -l) $(cat "$t") $cpu $frames $rain"
 }
 
 # One run of the peer: prints "startup_s rss_kb cpu_s -".
@@ -56,16 +56,20 @@ run_peer() {
   echo "$(echo "$first - $start" | bc -l) $(cat "$t") $cpu -"
 }
 
-run_ours warmup > /dev/null
+heavy_seed=1  # draws the heavy rain
+light_seed=2  # draws the light rain
+run_ours warmup "$heavy_seed" > /dev/null
 run_peer warmup > /dev/null
 : > "$work/ours.all"
 : > "$work/ours1.all"
 : > "$work/peer.all"
 for i in $(seq 1 "$runs"); do
-  run_ours "$i" >> "$work/ours.all"
-  run_ours "$i" LP_NUM_THREADS=0 >> "$work/ours1.all"
+  run_ours "$i" "$heavy_seed" >> "$work/ours.all"
+  run_ours "$i" "$light_seed" >> "$work/ours1.all"
   run_peer "$i" >> "$work/peer.all"
 done
+grep -qv ' heavy$' "$work/ours.all" && echo "warning: seed $heavy_seed did not always draw the heavy rain"
+grep -qv ' light$' "$work/ours1.all" && echo "warning: seed $light_seed did not always draw the light rain"
 
 median() {  # column of a results file
   awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
@@ -77,14 +81,14 @@ om=$(median "$work/ours.all" 2); pm=$(median "$work/peer.all" 2); o1m=$(median "
 oc=$(median "$work/ours.all" 3); pc=$(median "$work/peer.all" 3); o1c=$(median "$work/ours1.all" 3)
 of=$(median "$work/ours.all" 4); o1f=$(median "$work/ours1.all" 4)
 mb() { echo "$1/1024" | bc -l; }
-printf '| median of %s runs | Ame | Ame, LP_NUM_THREADS=0 | Ren'"'"'Py peer | Ame / peer | Ame LP=0 / peer |\n' "$runs"
+printf '| median of %s runs | Ame, heavy rain | Ame, light rain | Ren'"'"'Py peer | heavy / peer | light / peer |\n' "$runs"
 printf '|---|---|---|---|---|---|\n'
 printf '| start-up to first frame (s) | %.3f | %.3f | %.3f | %s | %s |\n' "$os" "$o1s" "$ps" "$(ratio "$os" "$ps")" "$(ratio "$o1s" "$ps")"
-printf '| peak memory, music playing (MB) | %.1f | %.1f | %.1f | %s | %s |\n' "$(mb "$om")" "$(mb "$o1m")" "$(mb "$pm")" "$(ratio "$om" "$pm")" "$(ratio "$o1m" "$pm")"
+printf '| peak memory, music playing (MiB) | %.1f | %.1f | %.1f | %s | %s |\n' "$(mb "$om")" "$(mb "$o1m")" "$(mb "$pm")" "$(ratio "$om" "$pm")" "$(ratio "$o1m" "$pm")"
 printf '| CPU in %s s after first frame (s) | %.2f | %.2f | %.2f | %s | %s |\n' "$secs" "$oc" "$o1c" "$pc" "$(ratio "$oc" "$pc")" "$(ratio "$o1c" "$pc")"
 printf '| frame rate of Ame in those %s s (fps) | %.1f | %.1f | | | |\n' "$secs" "$(echo "$of/$secs" | bc -l)" "$(echo "$o1f/$secs" | bc -l)"
 echo
-echo "each run (start-up s, max RSS KB, CPU s, frames):"
-sed 's/^/Ame: /' "$work/ours.all"
-sed 's/^/Ame LP_NUM_THREADS=0: /' "$work/ours1.all"
+echo "each run (start-up s, max RSS KB, CPU s, frames, rain):"
+sed 's/^/Ame heavy: /' "$work/ours.all"
+sed 's/^/Ame light: /' "$work/ours1.all"
 sed 's/^/peer: /' "$work/peer.all"

@@ -121,9 +121,12 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
     if (options.quit_after > 0 && quit_clock_start != 0 &&
         static_cast<double>(SDL_GetPerformanceCounter() - quit_clock_start) / ticks_per_second >= options.quit_after) {
       if (options.measure_startup && on_ame) {
-        std::printf("ame-measure on-ame seconds=%.3f cpu=%.3f frames=%llu\n",
+        // Which of the two rains was drawn: the heavy one has almost twice the drops.
+        const Element* heavy = engine.Find("Ame2");
+        std::printf("ame-measure on-ame seconds=%.3f cpu=%.3f frames=%llu rain=%s\n",
                     static_cast<double>(SDL_GetPerformanceCounter() - quit_clock_start) / ticks_per_second,
-                    CpuSeconds() - cpu_on_ame, static_cast<unsigned long long>(engine.frame_count() - frames_on_ame));
+                    CpuSeconds() - cpu_on_ame, static_cast<unsigned long long>(engine.frame_count() - frames_on_ame),
+                    heavy != nullptr && heavy->active_self() ? "heavy" : "light");
         std::fflush(stdout);
       }
       running = false;
