@@ -233,7 +233,8 @@ def controller():
 def main():
     elements = (backgrounds() + [rain("Ame1", 70, 0.12, 1500, 0.55), rain("Ame2", 130, 0.28, 1900, 0.45)] + girls()
                 + sound_players() + top_bar() + [gauge()] + prompts() + [menu(), popup()]
-                + [notice("NyusyuOn", "入手しました！", (0, -520), 2.0), shop_panel(), setting_panel(),
+                # The acquired notice sits just under the gauge, never over the balance it changed.
+                + [notice("NyusyuOn", "入手しました！", (0, -200), 2.0), shop_panel(), setting_panel(),
                    video_question(), element("Fade1", active=False, colour=[0, 0, 0, 1],
                                              components=[{"type": "FadeIn", "seconds": 1.0}]),
                    controller()])
