@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up and builds, then runs every test: the whole suite on the optimised build,
-# and the logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and the logic and drawing tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh default asan
