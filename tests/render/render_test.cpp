@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +300,39 @@ TEST_F(RenderTest, RenderAMissingImageIsAMagentaBoxLoggedOnce) {
   int mentions = 0;
   for (const std::string& line : log_.Lines()) mentions += line.find("ui/nowhere.png") != std::string::npos;
   EXPECT_EQ(mentions, 1);
+}
+
+TEST_F(RenderTest, RenderImpossibleBoxesDrawNothingAndHarmNothingElse) {
+  // A broken tween or screen file can leave NaN, infinite or enormous sizes and places: such
+  // an element is skipped (a picture the size of a city is never resampled), the rest drawn.
+  WriteSolidPng(dir_.File("white.png"), 8, 8, 0xFFFFFFFF);
+  Backdrop({0, 0, 0, 1});
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<RectTransform> boxes = {
+      {Anchor::TopLeft, {nan, 0}, {200, 200}},       {Anchor::TopLeft, {0, 0}, {nan, 200}},
+      {Anchor::TopLeft, {inf, 0}, {200, 200}},       {Anchor::TopLeft, {0, 0}, {inf, inf}},
+      {Anchor::TopLeft, {-inf, -inf}, {inf, inf}},   {Anchor::TopLeft, {0, 0}, {3e9f, 3e9f}},
+      {Anchor::TopLeft, {-1e9f, -1e9f}, {2e9f, 2e9f}}, {Anchor::TopLeft, {1e30f, 1e30f}, {200, 200}},
+      {Anchor::TopLeft, {-1000, -1000}, {5e5f, 5e5f}},  // finite, but far too many pixels to resample
+  };
+  for (const RectTransform& box : boxes) {
+    Add<ImageDrawable>("Picture", box)->image = "white.png";
+    Add<ColourDrawable>("Fill", box)->color = {1, 1, 1, 0.5f};
+    SliderDrawable* slider = Add<SliderDrawable>("Slider", box);
+    slider->interactive = true;
+    slider->value = 0.5f;
+    TextLabel* label = Add<TextLabel>("Label", box);
+    label->SetText("雨の音");
+  }
+  ColourDrawable* red = Add<ColourDrawable>("Red", {Anchor::TopLeft, {400, 400}, {200, 200}});
+  red->color = {1, 0, 0, 1};
+  DrawFrame();
+  DrawFrame();
+  EXPECT_TRUE(Near(AtLayout(500, 500), {255, 0, 0}));
+  int too_large = 0;
+  for (const std::string& line : log_.Lines()) too_large += line.find("too large to resample") != std::string::npos;
+  EXPECT_EQ(too_large, 1) << "said once, not every frame";
 }
 
 // --- sliders ---

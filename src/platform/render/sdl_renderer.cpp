@@ -20,6 +20,8 @@ constexpr uint64_t kKeepSizedFrames = 300;
 // Sizes one picture may hold at once (the rain drops come in a couple of hundred).
 constexpr size_t kMaxSizesPerPicture = 512;
 constexpr int kBandRows = 64;
+// A picture is resampled to its drawn size; beyond this (64 MB) it is not drawn at all.
+constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 
 uint64_t SizeKey(int w, int h) { return (static_cast<uint64_t>(w) << 32) | static_cast<uint32_t>(h); }
 
@@ -63,6 +65,15 @@ bool ReadPngSize(const std::string& path, int* w, int* h) {
   if (width == 0 || height == 0 || width > 1u << 15 || height > 1u << 15) return false;
   *w = static_cast<int>(width);
   *h = static_cast<int>(height);
+  return true;
+}
+
+// A box a broken tween or screen file could leave (NaN, infinite, or far beyond any window)
+// draws nothing rather than reach integer pixel arithmetic.
+bool SaneBox(const Box& b) {
+  constexpr float kMaxExtent = 1e6f;  // layout units
+  for (float v : {b.x, b.y, b.w, b.h})
+    if (!std::isfinite(v) || std::fabs(v) > kMaxExtent) return false;
   return true;
 }
 
@@ -280,8 +291,9 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
 
 void SdlRenderer::AddElement(const Element& element) {
   if (element.dead() || !element.active_self()) return;
-  if (const Drawable* d = element.drawable()) {
-    const Box box = element.engine().WorldBox(element);
+  const Drawable* d = element.drawable();
+  const Box box = d ? element.engine().WorldBox(element) : Box{};
+  if (d != nullptr && SaneBox(box)) {
     switch (d->kind()) {
       case DrawKind::Image:
         AddImage(element, 0, static_cast<const ImageDrawable*>(d)->image, d->color, ToWindow(box), 1.0f);
@@ -340,6 +352,12 @@ void SdlRenderer::AddImage(const Element& element, uint32_t part, const std::str
   // Off the layout entirely (a drop above the top): nothing to resample.
   const SDL_Rect whole{x, y, w, h};
   if (!SDL_HasIntersection(&whole, &layout_clip_)) return;
+  if (static_cast<int64_t>(w) * h > kMaxPicturePixels) {
+    if (picture->too_large_logged.insert(SizeKey(w, h)).second)
+      Log("image '" + path + "' drawn at " + std::to_string(w) + "x" + std::to_string(h) +
+          " pixels: too large to resample; not drawn");
+    return;
+  }
   const Sized* sized = SizedFor(path, *picture, w, h);
   if (sized == nullptr) return;
   Step step;

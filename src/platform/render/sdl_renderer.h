@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <SDL.h>
@@ -101,6 +102,7 @@ class SdlRenderer : public Renderer {
     uint64_t id = 0;
     PictureFile files[2];
     std::unordered_map<uint64_t, Sized> sized;  // key: width << 32 | height
+    std::unordered_set<uint64_t> too_large_logged;
   };
   Picture* LoadPicture(const std::string& path);
   SDL_Surface* Decoded(const std::string& path, Picture& picture, int file);
