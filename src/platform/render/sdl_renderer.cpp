@@ -715,6 +715,13 @@ void SdlRenderer::Present(const Damage& damage) {
 
 bool SdlRenderer::ReadFrame(std::vector<uint32_t>* argb, int* width, int* height) {
   if (!has_frame_ || canvas_ == nullptr) return false;
+  if (direct_) {
+    // A resize since the last frame replaces the window's pixels: nothing to read until the
+    // next frame is painted into the new ones.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->pixels != canvas_ || surface->w != frame_w_ || surface->h != frame_h_)
+      return false;
+  }
   argb->resize(static_cast<size_t>(frame_w_) * static_cast<size_t>(frame_h_));
   for (int y = 0; y < frame_h_; ++y) {
     const uint32_t* row = canvas_ + static_cast<size_t>(y) * canvas_stride_;
