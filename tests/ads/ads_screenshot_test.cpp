@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "ads/ads_fixture.h"
-#include "app/window.h"
 #include "platform/render/sdl_renderer.h"
 
 namespace ame {
@@ -31,10 +30,8 @@ class AdsScreenshotTest : public AdsFixture {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Open();
     std::string error;
-    std::unique_ptr<Renderer> renderer = MakeWindowRenderer(*app_, false, &error);
-    ASSERT_NE(renderer, nullptr) << error;
-    renderer_ = static_cast<SdlRenderer*>(renderer.get());
-    app_->SetRenderer(std::move(renderer));
+    renderer_ = testing::AttachOffscreenRenderer(*app_, &error);
+    ASSERT_NE(renderer_, nullptr) << error;
     out_ = std::string(AME_TEST_BINARY_DIR) + "/ads-screens";
     std::filesystem::create_directories(out_);
   }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "app/window.h"
 #include "platform/render/sdl_renderer.h"
 #include "support/test_app.h"
 
@@ -23,15 +22,12 @@ using testing::TempDir;
 class ChangedRectRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     app_ = MakeTestApp(dir_.path());
     ASSERT_NE(app_, nullptr);
     std::string error;
-    std::unique_ptr<Renderer> renderer = MakeWindowRenderer(*app_, false, &error);
-    ASSERT_NE(renderer, nullptr) << error;
-    renderer_ = static_cast<SdlRenderer*>(renderer.get());
+    renderer_ = testing::AttachOffscreenRenderer(*app_, &error);
+    ASSERT_NE(renderer_, nullptr) << error;
     renderer_->set_verify_damage(true);
-    app_->SetRenderer(std::move(renderer));
   }
 
   TempDir dir_;

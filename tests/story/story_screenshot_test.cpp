@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/window.h"
 #include "platform/engine/element.h"
 #include "platform/render/sdl_renderer.h"
 #include "story/novel_mode.h"
@@ -31,14 +30,11 @@ constexpr float kDt = 1.0f / 60.0f;
 class StoryScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     app_ = MakeTestApp(dir_.path());
     ASSERT_NE(app_, nullptr);
     std::string error;
-    std::unique_ptr<Renderer> renderer = MakeWindowRenderer(*app_, false, &error);
-    ASSERT_NE(renderer, nullptr) << error;
-    renderer_ = static_cast<SdlRenderer*>(renderer.get());
-    app_->SetRenderer(std::move(renderer));
+    renderer_ = testing::AttachOffscreenRenderer(*app_, &error);
+    ASSERT_NE(renderer_, nullptr) << error;
     out_dir_ = std::string(AME_TEST_BINARY_DIR) + "/story-screens";
     std::filesystem::create_directories(out_dir_);
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/window.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/element.h"
 
@@ -84,6 +85,15 @@ void Tap(GameApp& app, const std::string& path, float dt) {
   ASSERT_TRUE(e->ActiveInHierarchy()) << path << " is hidden";
   app.engine().Press(e);
   app.Frame(dt);
+}
+
+SdlRenderer* AttachOffscreenRenderer(GameApp& app, std::string* error) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::unique_ptr<Renderer> renderer = MakeWindowRenderer(app, false, error);
+  if (renderer == nullptr) return nullptr;
+  auto* sdl = static_cast<SdlRenderer*>(renderer.get());
+  app.SetRenderer(std::move(renderer));
+  return sdl;
 }
 
 }  // namespace ame::testing

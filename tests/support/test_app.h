@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/game_app.h"
+#include "platform/render/sdl_renderer.h"
 
 namespace ame::testing {
 
@@ -47,6 +48,10 @@ void KeepMusicLooping(GameApp& app);
 Element* FindElement(GameApp& app, const std::string& path);
 bool IsShown(GameApp& app, const std::string& path);
 std::string LabelText(GameApp& app, const std::string& path);
+
+// Gives the app the real renderer on SDL's offscreen driver (a hidden window, real pixels);
+// nullptr with the reason in `error` when it cannot start.
+SdlRenderer* AttachOffscreenRenderer(GameApp& app, std::string* error);
 
 // Presses the control `path` and runs the one frame that delivers it.
 void Tap(GameApp& app, const std::string& path, float dt = 1.0f / 60.0f);
