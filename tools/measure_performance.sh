@@ -60,26 +60,26 @@ heavy_seed=1  # draws the heavy rain
 light_seed=2  # draws the light rain
 run_ours warmup "$heavy_seed" > /dev/null
 run_peer warmup > /dev/null
-: > "$work/ours.all"
-: > "$work/ours1.all"
+: > "$work/heavy.all"
+: > "$work/light.all"
 : > "$work/peer.all"
 for i in $(seq 1 "$runs"); do
-  run_ours "$i" "$heavy_seed" >> "$work/ours.all"
-  run_ours "$i" "$light_seed" >> "$work/ours1.all"
+  run_ours "$i" "$heavy_seed" >> "$work/heavy.all"
+  run_ours "$i" "$light_seed" >> "$work/light.all"
   run_peer "$i" >> "$work/peer.all"
 done
-grep -qv ' heavy$' "$work/ours.all" && echo "warning: seed $heavy_seed did not always draw the heavy rain"
-grep -qv ' light$' "$work/ours1.all" && echo "warning: seed $light_seed did not always draw the light rain"
+grep -qv ' heavy$' "$work/heavy.all" && echo "warning: seed $heavy_seed did not always draw the heavy rain"
+grep -qv ' light$' "$work/light.all" && echo "warning: seed $light_seed did not always draw the light rain"
 
 median() {  # column of a results file
   awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'
 }
 ratio() { echo "scale=3; $1 / $2" | bc -l | sed 's/^\./0./'; }
 
-os=$(median "$work/ours.all" 1); ps=$(median "$work/peer.all" 1); o1s=$(median "$work/ours1.all" 1)
-om=$(median "$work/ours.all" 2); pm=$(median "$work/peer.all" 2); o1m=$(median "$work/ours1.all" 2)
-oc=$(median "$work/ours.all" 3); pc=$(median "$work/peer.all" 3); o1c=$(median "$work/ours1.all" 3)
-of=$(median "$work/ours.all" 4); o1f=$(median "$work/ours1.all" 4)
+os=$(median "$work/heavy.all" 1); ps=$(median "$work/peer.all" 1); o1s=$(median "$work/light.all" 1)
+om=$(median "$work/heavy.all" 2); pm=$(median "$work/peer.all" 2); o1m=$(median "$work/light.all" 2)
+oc=$(median "$work/heavy.all" 3); pc=$(median "$work/peer.all" 3); o1c=$(median "$work/light.all" 3)
+of=$(median "$work/heavy.all" 4); o1f=$(median "$work/light.all" 4)
 mb() { echo "$1/1024" | bc -l; }
 printf '| median of %s runs | Ame, heavy rain | Ame, light rain | Ren'"'"'Py peer | heavy / peer | light / peer |\n' "$runs"
 printf '|---|---|---|---|---|---|\n'
@@ -89,6 +89,6 @@ printf '| CPU in %s s after first frame (s) | %.2f | %.2f | %.2f | %s | %s |\n' 
 printf '| frame rate of Ame in those %s s (fps) | %.1f | %.1f | | | |\n' "$secs" "$(echo "$of/$secs" | bc -l)" "$(echo "$o1f/$secs" | bc -l)"
 echo
 echo "each run (start-up s, max RSS KB, CPU s, frames, rain):"
-sed 's/^/Ame heavy: /' "$work/ours.all"
-sed 's/^/Ame light: /' "$work/ours1.all"
+sed 's/^/Ame heavy: /' "$work/heavy.all"
+sed 's/^/Ame light: /' "$work/light.all"
 sed 's/^/peer: /' "$work/peer.all"

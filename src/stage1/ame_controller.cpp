@@ -26,25 +26,11 @@ void HideAll(const std::array<Element*, N>& elements) {
 }  // namespace
 
 void Ame::VisitFields(FieldVisitor& f) {
-  f.Slider("PointSlider", PointSlider, true);
-  f.Label("Point", Point, true);
-  f.Ref("Fade1", Fade1, true);
+  VisitStageScreenRefs(f, *this);
   f.Ref("Setting", Setting, true);
-  f.Ref("Menu", Menu, true);
-  f.Ref("Gage", Gage, true);
-  f.Ref("Shop", Shop, true);
-  RefArray(f, "Music", Music);
-  RefArray(f, "Kyara", Kyara);
-  RefArray(f, "Haikei", Haikei);
-  f.Ref("Ame1", Ame1, true);
-  f.Ref("Ame2", Ame2, true);
-  f.Ref("YoseI", YoseI, true);
   f.Label("Yousei", Yousei, true);
   RefArray(f, "YoseiOn", YoseiOn);
   RefArray(f, "DogaOn", DogaOn);
-  f.Ref("NyusyuOn", NyusyuOn, true);
-  f.Label("AllTime", AllTime, true);
-  f.Label("Zikoku", Zikoku, true);
 }
 
 void Ame::ShowBalance() {

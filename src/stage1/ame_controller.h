@@ -6,13 +6,14 @@
 #include <array>
 
 #include "core/game.h"
+#include "stage1/stage_furniture.h"
 
 namespace ame {
 
 class SliderDrawable;
 class TextLabel;
 
-class Ame : public GameComponent {
+class Ame : public GameComponent, public StageScreenRefs {
  public:
   static constexpr const char* kTypeName = "Ame";
   using GameComponent::GameComponent;
@@ -24,26 +25,11 @@ class Ame : public GameComponent {
   // Redraws the play-time label from the store.
   void PlayTime();
 
-  // Screen references.
-  SliderDrawable* PointSlider = nullptr;
-  TextLabel* Point = nullptr;
-  Element* Fade1 = nullptr;
+  // Screen references beside the ones both stages have.
   Element* Setting = nullptr;
-  Element* Menu = nullptr;
-  Element* Gage = nullptr;
-  Element* Shop = nullptr;
-  std::array<Element*, 10> Music{};  // Music1..Music10
-  std::array<Element*, 4> Kyara{};   // Kyara1..Kyara4
-  std::array<Element*, 4> Haikei{};  // Haikei1..Haikei4
-  Element* Ame1 = nullptr;
-  Element* Ame2 = nullptr;
-  Element* YoseI = nullptr;
   TextLabel* Yousei = nullptr;
   std::array<Element*, 6> YoseiOn{};
   std::array<Element*, 6> DogaOn{};
-  Element* NyusyuOn = nullptr;
-  TextLabel* AllTime = nullptr;
-  TextLabel* Zikoku = nullptr;
 
  private:
   void ShowBalance();

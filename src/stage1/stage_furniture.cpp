@@ -26,4 +26,22 @@ void ShowPlayTime(const ProgressStore& store, TextLabel* label) {
   if (label) label->SetText(PlayTimeText(Read(store, keys::Zikan)));
 }
 
+void VisitStageScreenRefs(FieldVisitor& f, StageScreenRefs& refs) {
+  f.Slider("PointSlider", refs.PointSlider, true);
+  f.Label("Point", refs.Point, true);
+  f.Ref("Fade1", refs.Fade1, true);
+  f.Ref("Menu", refs.Menu, true);
+  f.Ref("Gage", refs.Gage, true);
+  f.Ref("Shop", refs.Shop, true);
+  RefArray(f, "Music", refs.Music);
+  RefArray(f, "Kyara", refs.Kyara);
+  RefArray(f, "Haikei", refs.Haikei);
+  f.Ref("Ame1", refs.Ame1, true);
+  f.Ref("Ame2", refs.Ame2, true);
+  f.Ref("YoseI", refs.YoseI, true);
+  f.Ref("NyusyuOn", refs.NyusyuOn, true);
+  f.Label("AllTime", refs.AllTime, true);
+  f.Label("Zikoku", refs.Zikoku, true);
+}
+
 }  // namespace ame

@@ -10,7 +10,29 @@
 
 namespace ame {
 
+class SliderDrawable;
 class TextLabel;
+
+// The elements both stage screens have, under the same names; each controller adds its own.
+struct StageScreenRefs {
+  SliderDrawable* PointSlider = nullptr;
+  TextLabel* Point = nullptr;
+  Element* Fade1 = nullptr;
+  Element* Menu = nullptr;
+  Element* Gage = nullptr;
+  Element* Shop = nullptr;
+  std::array<Element*, 10> Music{};  // Music1..Music10
+  std::array<Element*, 4> Kyara{};   // Kyara1..Kyara4
+  std::array<Element*, 4> Haikei{};  // Haikei1..Haikei4
+  Element* Ame1 = nullptr;
+  Element* Ame2 = nullptr;
+  Element* YoseI = nullptr;
+  Element* NyusyuOn = nullptr;
+  TextLabel* AllTime = nullptr;
+  TextLabel* Zikoku = nullptr;
+};
+// All of them required.
+void VisitStageScreenRefs(FieldVisitor& f, StageScreenRefs& refs);
 
 // Both stages store their running balance once per save period (the float nearest 0.994).
 inline constexpr float kSavePeriod = 0.994f;

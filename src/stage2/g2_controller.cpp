@@ -23,23 +23,7 @@ void ShowStageTwoBalance(TextLabel* label, float balance, int capacity) {
   if (label != nullptr && IsBottle2Tier(capacity)) label->SetText(BalanceText(balance, capacity));
 }
 
-void G2::VisitFields(FieldVisitor& f) {
-  f.Slider("PointSlider", PointSlider, true);
-  f.Label("Point", Point, true);
-  f.Ref("Fade1", Fade1, true);
-  f.Ref("Menu", Menu, true);
-  f.Ref("Gage", Gage, true);
-  f.Ref("Shop", Shop, true);
-  RefArray(f, "Music", Music);
-  RefArray(f, "Kyara", Kyara);
-  RefArray(f, "Haikei", Haikei);
-  f.Ref("Ame1", Ame1, true);
-  f.Ref("Ame2", Ame2, true);
-  f.Ref("YoseI", YoseI, true);
-  f.Ref("NyusyuOn", NyusyuOn, true);
-  f.Label("AllTime", AllTime, true);
-  f.Label("Zikoku", Zikoku, true);
-}
+void G2::VisitFields(FieldVisitor& f) { VisitStageScreenRefs(f, *this); }
 
 void G2::ShowBalance() { ShowStageTwoBalance(Point, state().G2.PointTime, state().G2.Cup); }
 

@@ -7,13 +7,14 @@
 #include <array>
 
 #include "core/game.h"
+#include "stage1/stage_furniture.h"
 
 namespace ame {
 
 class SliderDrawable;
 class TextLabel;
 
-class G2 : public GameComponent {
+class G2 : public GameComponent, public StageScreenRefs {
  public:
   static constexpr const char* kTypeName = "G2";
   using GameComponent::GameComponent;
@@ -25,22 +26,7 @@ class G2 : public GameComponent {
   // Redraws the play-time label from the store, exactly as stage one does.
   void PlayTime();
 
-  // Screen references.
-  SliderDrawable* PointSlider = nullptr;
-  TextLabel* Point = nullptr;
-  Element* Fade1 = nullptr;
-  Element* Menu = nullptr;
-  Element* Gage = nullptr;
-  Element* Shop = nullptr;
-  std::array<Element*, 10> Music{};  // Music1..Music10
-  std::array<Element*, 4> Kyara{};   // Kyara1..Kyara4
-  std::array<Element*, 4> Haikei{};  // Haikei1..Haikei4
-  Element* Ame1 = nullptr;
-  Element* Ame2 = nullptr;
-  Element* YoseI = nullptr;
-  Element* NyusyuOn = nullptr;
-  TextLabel* AllTime = nullptr;
-  TextLabel* Zikoku = nullptr;
+  // Its screen references are the ones both stages have (StageScreenRefs).
 
  private:
   void ShowBalance();

@@ -39,29 +39,11 @@ void Btn::ReplayNotice() {
 
 void Shop::VisitFields(FieldVisitor& f) {
   for (const ValueLadder* ladder : kValueLadders) {
-    for (size_t i = 0; i < ladder->count; ++i) {
-      const std::string name(ladder->tiers[i].element);
-      f.Ref(name, tiers_[name], /*required=*/true);
-    }
-    const std::string label(ladder->label_field);
-    f.Label(label, labels_[label], /*required=*/true);
+    VisitTiers(f, *ladder);
+    VisitLabel(f, ladder->label_field);
   }
-  for (const RateTier& tier : kRateTiers) {
-    const std::string name(tier.element);
-    f.Ref(name, tiers_[name], /*required=*/true);
-  }
-  const std::string rate_label(kRateLabelField);
-  f.Label(rate_label, labels_[rate_label], /*required=*/true);
-}
-
-Element* Shop::Tier(std::string_view element_name) const {
-  auto it = tiers_.find(element_name);
-  return it == tiers_.end() ? nullptr : it->second;
-}
-
-TextLabel* Shop::Label(std::string_view field) const {
-  auto it = labels_.find(field);
-  return it == labels_.end() ? nullptr : it->second;
+  for (const RateTier& tier : kRateTiers) VisitTier(f, tier.element);
+  VisitLabel(f, kRateLabelField);
 }
 
 void Shop::Setup() {

@@ -30,28 +30,11 @@ void Buy(Btn& btn, const ValueLadder& ladder, const ValueTier& tier) {
 }  // namespace
 
 void Shop2::VisitFields(FieldVisitor& f) {
-  for (const ValueLadder* ladder : kStageTwoLadders) {
-    for (size_t i = 0; i < ladder->count; ++i) {
-      const std::string name(ladder->tiers[i].element);
-      f.Ref(name, tiers_[name], /*required=*/true);
-    }
-  }
+  for (const ValueLadder* ladder : kStageTwoLadders) VisitTiers(f, *ladder);
   for (size_t i = 0; i < video_.size(); ++i) f.Ref("DogaKokoku" + std::to_string(i + 1), video_[i], true);
   for (std::string_view field :
-       {kBottle2Ladder.label_field, kPush2Ladder.label_field, kVideo2LabelField, kRate2LabelField}) {
-    const std::string name(field);
-    f.Label(name, labels_[name], /*required=*/true);
-  }
-}
-
-Element* Shop2::Tier(std::string_view element_name) const {
-  auto it = tiers_.find(element_name);
-  return it == tiers_.end() ? nullptr : it->second;
-}
-
-TextLabel* Shop2::Label(std::string_view field) const {
-  auto it = labels_.find(field);
-  return it == labels_.end() ? nullptr : it->second;
+       {kBottle2Ladder.label_field, kPush2Ladder.label_field, kVideo2LabelField, kRate2LabelField})
+    VisitLabel(f, field);
 }
 
 void Shop2::Setup() {

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <array>
-#include <map>
-#include <string>
 
 #include "core/game.h"
+#include "upgrades/shop_panel.h"
 
 namespace ame {
 
-class Shop2 : public GameComponent {
+class Shop2 : public GameComponent, public ShopPanelRefs {
  public:
   static constexpr const char* kTypeName = "Shop2";
   using GameComponent::GameComponent;
@@ -19,12 +18,7 @@ class Shop2 : public GameComponent {
   void VisitFields(FieldVisitor& fields) override;
   void Setup() override;
 
-  Element* Tier(std::string_view element_name) const;
-  TextLabel* Label(std::string_view field) const;
-
  private:
-  std::map<std::string, Element*, std::less<>> tiers_;
-  std::map<std::string, TextLabel*, std::less<>> labels_;
   std::array<Element*, 9> video_{};  // DogaKokoku1..9: screen data only
 };
 

@@ -215,16 +215,6 @@ SDL_FRect SdlRenderer::ToWindow(const Box& box) const {
   return {mapping_.X(box.x), mapping_.Y(box.y), box.w * mapping_.scale, box.h * mapping_.scale};
 }
 
-size_t SdlRenderer::picture_bytes() const {
-  size_t bytes = 0;
-  for (const auto& [path, picture] : pictures_) {
-    for (const PictureFile& f : picture.files)
-      if (f.decoded) bytes += static_cast<size_t>(f.decoded->pitch) * static_cast<size_t>(f.decoded->h);
-    for (const auto& [key, sized] : picture.sized) bytes += sized.pixels.size() * sizeof(uint32_t);
-  }
-  return bytes;
-}
-
 void SdlRenderer::ChooseCanvas() {
   SDL_Surface* surface = display_ ? SDL_GetWindowSurface(window_) : nullptr;
   const bool direct = surface != nullptr && surface->w == frame_w_ && surface->h == frame_h_ &&
@@ -314,7 +304,7 @@ void SdlRenderer::AddElement(const Element& element) {
 
 void SdlRenderer::AddStep(const Element& element, uint32_t part, const Step& step, uint64_t signature) {
   SDL_Rect bounds;
-  if (!SDL_IntersectRect(&step.bounds, &layout_clip_, &bounds)) return;
+  if (!ClipRect(step.bounds, layout_clip_, &bounds)) return;
   steps_.push_back(step);
   steps_.back().bounds = bounds;
   StepSummary summary;
@@ -351,7 +341,7 @@ void SdlRenderer::AddImage(const Element& element, uint32_t part, const std::str
   const int y = static_cast<int>(std::lround(dst.y));
   // Off the layout entirely (a drop above the top): nothing to resample.
   const SDL_Rect whole{x, y, w, h};
-  if (!SDL_HasIntersection(&whole, &layout_clip_)) return;
+  if (!RectsOverlap(whole, layout_clip_)) return;
   if (static_cast<int64_t>(w) * h > kMaxPicturePixels) {
     if (picture->too_large_logged.insert(SizeKey(w, h)).second)
       Log("image '" + path + "' drawn at " + std::to_string(w) + "x" + std::to_string(h) +
@@ -371,7 +361,7 @@ void SdlRenderer::AddImage(const Element& element, uint32_t part, const std::str
       crop_fraction >= 1.0f ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * crop_fraction)));
   const SDL_Rect drawn{x, y, part_w, h};
   const SDL_Rect ink{x + sized->ink.x, y + sized->ink.y, sized->ink.w, sized->ink.h};
-  if (!SDL_IntersectRect(&drawn, &ink, &step.bounds)) return;
+  if (!ClipRect(drawn, ink, &step.bounds)) return;
   uint64_t sig = MixHash(picture->id, SizeKey(w, h));
   sig = MixHash(sig, static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y));
   sig = MixHash(sig, static_cast<uint64_t>(part_w));
@@ -425,7 +415,7 @@ void SdlRenderer::AddLabel(const Element& element, const TextLabel& label, const
     const GlyphBlit& g = glyphs_[i];
     const SDL_Rect r{g.x, g.y, g.src.w, g.src.h};
     if (i == step.glyph_begin) bounds = r;
-    else SDL_UnionRect(&bounds, &r, &bounds);
+    else bounds = RectUnion(bounds, r);
     sig = MixHash(sig, static_cast<uint64_t>(g.page) << 48 | static_cast<uint64_t>(g.src.x) << 32 |
                            static_cast<uint64_t>(g.src.y) << 16 | static_cast<uint64_t>(g.alpha));
     sig = MixHash(sig, static_cast<uint64_t>(static_cast<uint32_t>(g.x)) << 32 | static_cast<uint32_t>(g.y));
@@ -693,7 +683,7 @@ void SdlRenderer::Present(const Damage& damage) {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     for (SDL_Rect& r : rects) {
       SDL_Rect c;
-      if (!SDL_IntersectRect(&r, &whole, &c)) continue;
+      if (!ClipRect(r, whole, &c)) continue;
       r = c;
       SDL_ConvertPixels(c.w, c.h, SDL_PIXELFORMAT_ARGB8888,
                         &frame_[static_cast<size_t>(c.y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(c.x)],

@@ -70,8 +70,6 @@ class SdlRenderer : public Renderer {
   // changed-rectangle frame differed from it are counted (a rectangle missed).
   void set_verify_damage(bool on) { verify_damage_ = on; }
   int64_t damage_mismatches() const { return damage_mismatches_; }
-  // Decoded pictures and their resampled sizes held now, in bytes.
-  size_t picture_bytes() const;
 
  private:
   explicit SdlRenderer(SdlRendererConfig config);
