@@ -385,7 +385,7 @@ void Engine::Draw() {
 
 void Engine::FreeDead() { graveyard_.clear(); }
 
-void Engine::Frame(float dt) {
+void Engine::Step(float dt) {
   dt_ = dt;
   jump_down_ = jump_queued_;
   jump_queued_ = false;
@@ -394,10 +394,14 @@ void Engine::Frame(float dt) {
   DeliverInput();      // 3
   RunPosted();         // 4
   RunTimers(dt);       // 5
-  Draw();              // 6
   FreeDead();
   time_ += static_cast<double>(dt);
   ++frames_;
+}
+
+void Engine::Frame(float dt) {
+  Step(dt);
+  Draw();  // 6
 }
 
 }  // namespace ame

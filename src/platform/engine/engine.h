@@ -1,7 +1,7 @@
 // The engine: the current screen and the elements that survive loads, the frame loop,
 // deferred screen loads, delayed calls, tweens, input delivery and the main-thread queue.
 //
-// Frame order (see Frame):
+// Frame order (see Step and Frame):
 //   1. apply a pending screen load (its set-ups run here)
 //   2. ticks of the current screen and of the survivors, in tree order
 //   3. input: each press goes to its control and runs its handler
@@ -130,7 +130,12 @@ class Engine {
   // --- frames ---
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
   Renderer* renderer() const { return renderer_; }
+  // One step of logic (1 to 5 above) followed by drawing it (6): what tests and the
+  // scripted driver run.
   void Frame(float dt);
+  // The window loop runs the steps at a fixed 1/60 s and draws once per displayed frame.
+  void Step(float dt);
+  void DrawFrame() { Draw(); }
 
   // --- used by elements and the loader ---
   uint64_t RegisterComponent(Component* component);
