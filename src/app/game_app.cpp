@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/register_game.h"
 #include "platform/backend/http_record_service.h"
 #include "platform/services/system_services.h"
 #include "story/story_script.h"

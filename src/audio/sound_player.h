@@ -74,5 +74,7 @@ class Audio : public GameComponent {
 };
 
 void RegisterSoundPlayers(Game& game, ComponentRegistry& components);
+// Btn.SceneF and Btn.StoryF1 (audio/menu_fades.cpp).
+void RegisterMenuFades(HandlerRegistry& handlers);
 
 }  // namespace ame

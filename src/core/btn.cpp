@@ -1,8 +1,8 @@
 #include "core/btn.h"
 
+#include "platform/engine/component.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
-#include "story/text_fader.h"
 
 namespace ame {
 
@@ -14,7 +14,10 @@ void Btn::VisitFields(FieldVisitor& f) {
   f.Ref("Obj5", Obj5);
   f.Ref("Obj6", Obj6);
   f.Label("Txt1", Txt1);
-  f.Comp("TextFader", TextFader);
+  // The novel's reveal is a story component; any component named so in the screen data
+  // fits, and the next-page handler only completes it (disables it).
+  f.ComponentRef("TextFader", TextFader, "TextFader",
+                 [](Component* c) { return c->TypeName() == std::string_view("TextFader"); }, false);
 }
 
 void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name, void (Btn::*method)()) {

@@ -10,7 +10,6 @@
 namespace ame {
 
 class SliderDrawable;
-class TextFader;
 class TextLabel;
 
 class Btn : public GameComponent {
@@ -27,7 +26,7 @@ class Btn : public GameComponent {
   Element* Obj5 = nullptr;
   Element* Obj6 = nullptr;
   TextLabel* Txt1 = nullptr;
-  ame::TextFader* TextFader = nullptr;  // the reveal that the novel's next-page control completes
+  Component* TextFader = nullptr;  // the reveal that the novel's next-page control completes
 
   // Menu actions.
   void Open();

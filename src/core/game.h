@@ -46,7 +46,4 @@ void RegisterGameComponent(ComponentRegistry& registry, Game& game) {
   registry.Register(T::kTypeName, [&game] { return std::make_unique<T>(game); });
 }
 
-// Registers every component type and handler of the game.
-void RegisterGame(Game& game, ComponentRegistry& components, HandlerRegistry& handlers);
-
 }  // namespace ame

@@ -1,6 +1,5 @@
-// Small menu actions: panels in and out, going home, the move to the episode list,
-// the music fade before an episode, and the three web pages.
-#include "audio/sound_player.h"
+// Small menu actions: panels in and out, going home, the three web pages and the reset.
+// The move to the episode list and the music fade before an episode are in audio/menu_fades.cpp.
 #include "core/btn.h"
 #include "core/keys.h"
 #include "platform/engine/element.h"
@@ -22,12 +21,6 @@ void Btn::Close() {
 
 void Btn::Home() { game().engine.LoadScreen("Title"); }
 
-void Btn::SceneF() {
-  state().Ame.SceneF = true;
-  Sound::BGMFade1(game());
-}
-
-void Btn::StoryF1() { Sound2::BGMFade1(game()); }
 
 void Btn::MyTwitterURL() { game().services.browser->Open(game().config.profile_url); }
 void Btn::PraivasyURL() { game().services.browser->Open(game().config.privacy_url); }
@@ -51,8 +44,6 @@ void RegisterMenuHandlers(Game&, HandlerRegistry& handlers) {
   RegisterBtnHandler(handlers, "Open", &Btn::Open);
   RegisterBtnHandler(handlers, "Close", &Btn::Close);
   RegisterBtnHandler(handlers, "Home", &Btn::Home);
-  RegisterBtnHandler(handlers, "SceneF", &Btn::SceneF);
-  RegisterBtnHandler(handlers, "StoryF1", &Btn::StoryF1);
   RegisterBtnHandler(handlers, "MyTwitterURL", &Btn::MyTwitterURL);
   RegisterBtnHandler(handlers, "PraivasyURL", &Btn::PraivasyURL);
   RegisterBtnHandler(handlers, "AmeURL", &Btn::AmeURL);

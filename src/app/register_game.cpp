@@ -1,3 +1,5 @@
+#include "app/register_game.h"
+
 #include "ads/ads.h"
 #include "audio/music_choice.h"
 #include "audio/sound_player.h"
@@ -21,6 +23,7 @@ void RegisterGame(Game& game, ComponentRegistry& components, HandlerRegistry& ha
   RegisterMenuHandlers(game, handlers);
   RegisterEffects(game, components);
   RegisterSoundPlayers(game, components);
+  RegisterMenuFades(handlers);
   RegisterMusicChoice(game, components, handlers);
   RegisterAds(game, components, handlers);
   RegisterStageOne(game, components, handlers);

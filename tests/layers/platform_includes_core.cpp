@@ -1,0 +1,2 @@
+// Must not compile: the platform layer cannot see game code.
+#include "core/keys.h"
