@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ads/rewarded_video.h"
+#include "core/screens.h"
 #include "platform/ads/ad_services.h"
 
 namespace ame {
@@ -46,7 +47,7 @@ void Ads::Setup() {
   RequestBanner2(g);
   RewardedVideoService* videos = g.services.videos;
   if (videos != nullptr && videos->IsSupported()) videos->Initialize(g.config.video_game_id, /*test_mode=*/false);
-  g.engine.LoadScreen("Ame");
+  LoadScreen(g, Screen::Ame);
 }
 
 void Ads::RequestBanner1() {
@@ -58,7 +59,7 @@ void Ads::RequestBanner2(Game& g) {
   RequestBanner(g, g.state.Ads.bannerView2, g.config.banner_top_id, BannerPosition::Top, false);
 }
 
-void Ads::HandleAdFailedToLoad(Game& g) { g.engine.LoadScreen("Error"); }
+void Ads::HandleAdFailedToLoad(Game& g) { LoadScreen(g, Screen::Error); }
 
 void Ads::DeleteInstance(Game& g) {
   BannerService* banners = g.services.banners;

@@ -1,6 +1,7 @@
 #include "ads/rewarded_video.h"
 
 #include "core/btn.h"
+#include "core/screens.h"
 #include "platform/ads/ad_services.h"
 #include "platform/engine/element.h"
 
@@ -66,7 +67,7 @@ void Btn::AdsClearBtn() {
   ++Renda;
   if (Renda == kSwitchTaps) {
     state().Ads.AdsF = true;
-    game().engine.LoadScreen("Title");
+    LoadScreen(game(), Screen::Title);
   }
 }
 

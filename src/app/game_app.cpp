@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/register_game.h"
+#include "core/screens.h"
 #include "platform/backend/http_record_service.h"
 #include "platform/services/system_services.h"
 #include "story/story_script.h"
@@ -85,7 +86,8 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
     *error = "no screen files in " + screens;
     return nullptr;
   }
-  std::vector<std::string> problems = app->loader_->ValidateAll(*app->engine_);
+  std::vector<std::string> problems = CheckScreenFiles(app->loader_->ScreenNames());
+  if (problems.empty()) problems = app->loader_->ValidateAll(*app->engine_);
   if (!problems.empty()) {
     *error = problems.front();
     for (size_t i = 1; i < problems.size(); ++i) *error += "\n" + problems[i];
@@ -105,7 +107,7 @@ GameApp::~GameApp() {
   renderer_.reset();
 }
 
-void GameApp::Start() { engine_->LoadScreen("Title"); }
+void GameApp::Start() { LoadScreen(*game_, Screen::Title); }
 
 void GameApp::SetRenderer(std::unique_ptr<Renderer> renderer) {
   renderer_ = std::move(renderer);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/screens.h"
 #include "platform/engine/engine.h"
 
 namespace ame {
@@ -56,11 +57,11 @@ LoopProbe::LoopProbe(const WindowLoopOptions& options) : options_(options) {
 bool LoopProbe::AfterFrame(Engine& engine) {
   ++frames_shown_;
   if (options_.measure_startup) {
-    if (!title_tapped_ && engine.screen_name() == "Title") {
+    if (!title_tapped_ && engine.screen_name() == ScreenName(Screen::Title)) {
       if (Element* start = engine.Find("Start")) engine.Press(start);
       title_tapped_ = true;
     }
-    if (!on_ame_ && engine.screen_name() == "Ame") {
+    if (!on_ame_ && engine.screen_name() == ScreenName(Screen::Ame)) {
       // This screen's first frame has just been presented.
       on_ame_ = true;
       timespec wall{};

@@ -5,6 +5,7 @@
 #include "audio/volume_look.h"
 #include "core/btn.h"
 #include "core/keys.h"
+#include "core/screens.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
 
@@ -17,7 +18,7 @@ void Btn::BGM(int track) {
   state().Ame.SettingChangeF = true;
   Write(store(), keys::BGMSelect, track);
   store().Save();
-  game().engine.LoadScreen("Ame");
+  LoadScreen(game(), Screen::Ame);
 }
 
 void TrackChoice::VisitFields(FieldVisitor& f) {

@@ -2,6 +2,7 @@
 // The move to the episode list and the music fade before an episode are in audio/menu_fades.cpp.
 #include "core/btn.h"
 #include "core/keys.h"
+#include "core/screens.h"
 #include "platform/engine/element.h"
 
 namespace ame {
@@ -19,7 +20,7 @@ void Btn::Close() {
   if (Obj1) Obj1->rect.pos = kPanelHidden;
 }
 
-void Btn::Home() { game().engine.LoadScreen("Title"); }
+void Btn::Home() { LoadScreen(game(), Screen::Title); }
 
 
 void Btn::MyTwitterURL() { game().services.browser->Open(game().config.profile_url); }
@@ -30,14 +31,14 @@ void Btn::Reset() {
   // Deleting is visible at once; the stage-two screen's first save period makes it durable.
   // Our platform keeps nothing else in the device store, so one delete covers both stores.
   store().DeleteAll();
-  game().engine.LoadScreen("G2");
+  LoadScreen(game(), Screen::G2);
 }
 
 void Btn::Point() {
   Write(store(), keys::NowShizuku, 99999.0f);
   Write(store(), keys::NowShizuku2, 100000000.0f);
   store().Save();
-  game().engine.LoadScreen("G2");
+  LoadScreen(game(), Screen::G2);
 }
 
 void RegisterMenuHandlers(Game&, HandlerRegistry& handlers) {

@@ -5,6 +5,7 @@
 #include "audio/sound_player.h"
 #include "core/btn.h"
 #include "core/keys.h"
+#include "core/screens.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
 #include "stage1/stage_furniture.h"
@@ -101,7 +102,7 @@ void Ame::Tick(float dt) {
       time = 0.0f;
       s.SceneF = false;
       Sound::DeleteInstance(g);
-      g.engine.LoadScreen("Story");
+      LoadScreen(g, Screen::Story);
     }
   }
 
@@ -125,7 +126,7 @@ void Ame::Tick(float dt) {
   if (s.MusicStopF) {
     Write(store(), keys::BGMSelect, g.random().Range(1, 11));
     store().Save();
-    g.engine.LoadScreen("Ame");
+    LoadScreen(g, Screen::Ame);
   }
 
   // 6. The reward popup lives three seconds.

@@ -1,6 +1,7 @@
 // The two bonuses of stage one: the rain fairy and the video reward.
 #include "core/btn.h"
 #include "core/keys.h"
+#include "core/screens.h"
 #include "platform/engine/element.h"
 #include "upgrades/stage_one_ladders.h"
 
@@ -27,7 +28,7 @@ void Btn::Yousei() {
   Grant(store(), kFairyLadder);
   store().Save();
   state().Ame.YouseiF = true;
-  game().engine.LoadScreen("Ame");
+  LoadScreen(game(), Screen::Ame);
 }
 
 void Btn::DogaQ() {
@@ -43,7 +44,7 @@ void Btn::Doga() {
   store().Save();
   state().Ame.DogaF = true;
   if (Txt1) Txt1->SetText(kVideoQuestion);
-  game().engine.LoadScreen("Ame");
+  LoadScreen(game(), Screen::Ame);
 }
 
 }  // namespace ame

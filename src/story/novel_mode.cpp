@@ -4,6 +4,7 @@
 
 #include "audio/sound_player.h"
 #include "core/btn.h"
+#include "core/screens.h"
 #include "platform/ads/ad_services.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
@@ -207,7 +208,7 @@ void NovelMode::Tick(float dt) {
     Sound2::DeleteInstance(g);
     s.StorySelect.StoryP = 0;
     s.NovelMode.Index = 0;
-    g.engine.LoadScreen("Title");
+    LoadScreen(g, Screen::Title);
     return;
   }
   if (i == 0) {
@@ -216,7 +217,7 @@ void NovelMode::Tick(float dt) {
     Show(AllText, false);
     if (CountDown(dt)) {
       s.NovelMode.Index = i + 1;
-      g.engine.LoadScreen("Ame2");
+      LoadScreen(g, Screen::Ame2);
     }
     return;
   }
@@ -224,7 +225,7 @@ void NovelMode::Tick(float dt) {
     HoldWhole();
     if (CountDown(dt)) {
       s.NovelMode.Index = kSecondHalfStart;
-      g.engine.LoadScreen("Ame2");
+      LoadScreen(g, Screen::Ame2);
     }
   }
 }
@@ -235,7 +236,7 @@ void Btn::NextPageStory() {
     return;
   }
   state().NovelMode.Index += 1;
-  game().engine.LoadScreen("Ame2");
+  LoadScreen(game(), Screen::Ame2);
 }
 
 void RegisterNovelMode(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {

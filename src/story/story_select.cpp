@@ -7,6 +7,7 @@
 #include "core/btn.h"
 #include "core/keys.h"
 #include "core/number_format.h"
+#include "core/screens.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
 
@@ -73,7 +74,7 @@ void StorySelect::Tick(float dt) {
     time = 0.0f;
     s.Ame.SceneF = false;
     Sound::DeleteInstance(g);
-    g.engine.LoadScreen("Ame");
+    LoadScreen(g, Screen::Ame);
   }
 
   if (s.StorySelect.StoryP >= 1) {
@@ -83,7 +84,7 @@ void StorySelect::Tick(float dt) {
   if (time2 <= 0.0f) time2 = 0.0f;
   if (s.StorySelect.StoryP >= 1 && time2 == 0.0f) {
     Sound2::DeleteInstance(g);
-    g.engine.LoadScreen("Ame2");
+    LoadScreen(g, Screen::Ame2);
   }
 }
 
@@ -116,7 +117,7 @@ void Btn::NextPage() {
   StorySelectClassState& s = state().StorySelect;
   s.Page += 1;
   s.FadeF = true;
-  game().engine.LoadScreen("Story");
+  LoadScreen(game(), Screen::Story);
 }
 
 void Btn::Backpade() {
@@ -129,7 +130,7 @@ void Btn::Backpade() {
   }
   s.Page -= 1;
   s.FadeF = true;
-  game().engine.LoadScreen("Story");
+  LoadScreen(game(), Screen::Story);
 }
 
 void RegisterStorySelect(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {

@@ -1,6 +1,7 @@
 #include "upgrades/stage_one_shop.h"
 
 #include "core/btn.h"
+#include "core/screens.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
 #include "upgrades/stage_one_ladders.h"
@@ -23,7 +24,7 @@ void Buy(Btn& btn, int price, WriteTier write_tier) {
     Write(game.store, keys::NowShizuku, balance - static_cast<float>(price));
     game.state.Ame.ShopChangeF = true;
     game.store.Save();
-    game.engine.LoadScreen("Ame");
+    LoadScreen(game, Screen::Ame);
   } else {
     btn.ReplayNotice();
   }

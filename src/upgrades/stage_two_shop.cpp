@@ -1,6 +1,7 @@
 #include "upgrades/stage_two_shop.h"
 
 #include "core/btn.h"
+#include "core/screens.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
 #include "upgrades/stage_two_ladders.h"
@@ -21,7 +22,7 @@ void Buy(Btn& btn, const ValueLadder& ladder, const ValueTier& tier) {
     Write(game.store, keys::NowShizuku2, balance - static_cast<float>(tier.price));
     game.state.G2.ShopChangeF = true;
     game.store.Save();
-    game.engine.LoadScreen("G2");
+    LoadScreen(game, Screen::G2);
   } else {
     btn.ReplayNotice();
   }

@@ -89,6 +89,29 @@ TEST(DriverTest, ABrokenScreenFileStopsTheStartNamingFileElementAndProblem) {
       << run.output;
 }
 
+TEST(DriverTest, TheScreenFilesMustBeTheGamesSevenScreens) {
+  struct Case {
+    const char* what;
+    const char* remove;  // a shipped screen file taken away, or nothing
+    const char* add;     // a stray file added, or nothing
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"a screen without its file", "Story.json", nullptr, "screens/Story.json: missing (the game has a screen of this name)"},
+      {"a file that is no screen", nullptr, "Stroy.json", "screens/Stroy.json: no screen of the game has this name"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::copy(testing::ShippedDataRoot(), dir.File("data"), fs::copy_options::recursive);
+    if (c.remove) fs::remove(dir.File(std::string("data/screens/") + c.remove));
+    if (c.add) fs::copy_file(dir.File("data/screens/Story.json"), dir.File(std::string("data/screens/") + c.add));
+    const GameRun run = RunGame("--headless --script /dev/null --data-dir " + dir.File("save"),
+                                "AME_DATA_ROOT=" + dir.File("data"));
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_NE(run.output.find(c.problem), std::string::npos) << c.what << ": " << run.output;
+  }
+}
+
 TEST(DriverTest, UnknownOptionsAreRefused) {
   const GameRun run = RunGame("--fullscreen");
   EXPECT_EQ(run.status, 2);
