@@ -34,9 +34,7 @@ void TrackChoice::Setup() {
 
 void RegisterMusicChoice(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
   for (int n = 1; n <= kTrackCount; ++n) {
-    handlers.Register("BGM" + std::to_string(n), Btn::kTypeName, [n](Element& control) {
-      if (Btn* btn = control.GetComponent<Btn>()) btn->BGM(n);
-    });
+    RegisterBtnHandler(handlers, "BGM" + std::to_string(n), [n](Btn& btn, Element&) { btn.BGM(n); });
   }
   RegisterGameComponent<TrackChoice>(components, game);
   RegisterVolumes(game, components, handlers);

@@ -55,12 +55,9 @@ void Btn::SESaveVolume(SliderDrawable* slider) { StoreVolume(store(), keys::SE, 
 void RegisterVolumes(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
   RegisterBinding<VolumeBGM>(game, components, handlers);
   RegisterBinding<VolumeSE>(game, components, handlers);
-  handlers.Register("BGMSaveVolume", Btn::kTypeName, [](Element& control) {
-    if (Btn* btn = control.GetComponent<Btn>()) btn->BGMSaveVolume(control.slider());
-  });
-  handlers.Register("SESaveVolume", Btn::kTypeName, [](Element& control) {
-    if (Btn* btn = control.GetComponent<Btn>()) btn->SESaveVolume(control.slider());
-  });
+  RegisterBtnHandler(handlers, "BGMSaveVolume",
+                     [](Btn& btn, Element& control) { btn.BGMSaveVolume(control.slider()); });
+  RegisterBtnHandler(handlers, "SESaveVolume", [](Btn& btn, Element& control) { btn.SESaveVolume(control.slider()); });
 }
 
 }  // namespace ame

@@ -20,10 +20,15 @@ void Btn::VisitFields(FieldVisitor& f) {
                  [](Component* c) { return c->TypeName() == std::string_view("TextFader"); }, false);
 }
 
-void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name, void (Btn::*method)()) {
-  handlers.Register(name, Btn::kTypeName, [method](Element& control) {
-    if (Btn* btn = control.GetComponent<Btn>()) (btn->*method)();
+void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name,
+                        std::function<void(Btn& btn, Element& control)> action) {
+  handlers.Register(name, Btn::kTypeName, [action = std::move(action)](Element& control) {
+    if (Btn* btn = control.GetComponent<Btn>()) action(*btn, control);
   });
+}
+
+void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name, void (Btn::*method)()) {
+  RegisterBtnHandler(handlers, name, [method](Btn& btn, Element&) { (btn.*method)(); });
 }
 
 }  // namespace ame

@@ -3,6 +3,7 @@
 // acts only on its own component's references.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/game.h"
@@ -84,5 +85,8 @@ void RegisterMenuHandlers(Game& game, HandlerRegistry& handlers);
 
 // Registers `method` of Btn under `name`: the control must carry a Btn.
 void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name, void (Btn::*method)());
+// The same for a handler with arguments of its own (a tier, an episode, the pressed slider).
+void RegisterBtnHandler(HandlerRegistry& handlers, const std::string& name,
+                        std::function<void(Btn& btn, Element& control)> action);
 
 }  // namespace ame

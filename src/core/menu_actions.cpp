@@ -2,15 +2,12 @@
 // The move to the episode list and the music fade before an episode are in audio/menu_fades.cpp.
 #include "core/btn.h"
 #include "core/keys.h"
+#include "core/panels.h"
 #include "core/screens.h"
 #include "platform/engine/element.h"
 
 namespace ame {
 
-namespace {
-constexpr Vec2 kPanelShown{0.0f, 0.0f};
-constexpr Vec2 kPanelHidden{0.0f, 900.0f};  // below the bottom edge of the screen
-}  // namespace
 
 void Btn::Open() {
   if (Obj1) Obj1->rect.pos = kPanelShown;

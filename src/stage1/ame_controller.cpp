@@ -5,6 +5,7 @@
 #include "audio/sound_player.h"
 #include "core/btn.h"
 #include "core/keys.h"
+#include "core/panels.h"
 #include "core/screens.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
@@ -16,8 +17,6 @@ namespace ame {
 
 namespace {
 constexpr int kPromptPlaces = 6;  // YoseiOn1..6 and DogaOn1..6
-constexpr Vec2 kPanelShown{0.0f, 0.0f};
-
 
 template <size_t N>
 void HideAll(const std::array<Element*, N>& elements) {

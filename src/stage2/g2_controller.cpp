@@ -4,6 +4,7 @@
 
 #include "core/btn.h"
 #include "core/keys.h"
+#include "core/panels.h"
 #include "platform/engine/element.h"
 #include "platform/engine/fields.h"
 #include "stage1/stage_furniture.h"
@@ -15,8 +16,6 @@ namespace ame {
 
 namespace {
 constexpr float kPlayMinute = 60.0f;
-constexpr Vec2 kPanelShown{0.0f, 0.0f};
-
 }  // namespace
 
 void ShowStageTwoBalance(TextLabel* label, float balance, int capacity) {

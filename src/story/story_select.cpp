@@ -139,14 +139,10 @@ void RegisterStorySelect(Game& game, ComponentRegistry& components, HandlerRegis
   RegisterBtnHandler(handlers, "Backpade", &Btn::Backpade);
   for (const EpisodeLock& lock : kEpisodeLocks) {
     const int episode = lock.episode;
-    handlers.Register("Lock" + TwoDigits(episode), Btn::kTypeName, [episode](Element& control) {
-      if (Btn* btn = control.GetComponent<Btn>()) btn->Lock(episode);
-    });
+    RegisterBtnHandler(handlers, "Lock" + TwoDigits(episode), [episode](Btn& btn, Element&) { btn.Lock(episode); });
   }
   for (int slot = 1; slot <= kStorySelectableSlots; ++slot) {
-    handlers.Register("Story" + TwoDigits(slot), Btn::kTypeName, [slot](Element& control) {
-      if (Btn* btn = control.GetComponent<Btn>()) btn->Story(slot);
-    });
+    RegisterBtnHandler(handlers, "Story" + TwoDigits(slot), [slot](Btn& btn, Element&) { btn.Story(slot); });
   }
 }
 

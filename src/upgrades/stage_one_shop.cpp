@@ -72,30 +72,25 @@ void Shop::Setup() {
 
 void RegisterStageOneShop(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
   RegisterGameComponent<Shop>(components, game);
-  auto on_btn = [](auto action) {
-    return [action](Element& control) {
-      if (Btn* btn = control.GetComponent<Btn>()) action(*btn);
-    };
-  };
   for (const ValueLadder* ladder : kValueLadders) {
     for (size_t i = 0; i < ladder->count; ++i) {
       const ValueTier tier = ladder->tiers[i];
       if (tier.handler.empty()) continue;
       const IntKey key = ladder->key;
-      handlers.Register(std::string(tier.handler), Btn::kTypeName, on_btn([tier, key](Btn& btn) {
+      RegisterBtnHandler(handlers, std::string(tier.handler), [tier, key](Btn& btn, Element&) {
         Buy(btn, tier.price, [&](ProgressStore& store) { Write(store, key, tier.next); });
-      }));
+      });
     }
   }
   for (const RateTier& rate : kRateTiers) {
     if (rate.handler.empty()) continue;
     const RateTier tier = rate;
-    handlers.Register(std::string(tier.handler), Btn::kTypeName, on_btn([tier](Btn& btn) {
+    RegisterBtnHandler(handlers, std::string(tier.handler), [tier](Btn& btn, Element&) {
       Buy(btn, tier.price, [&](ProgressStore& store) {
         Write(store, keys::ByoShizuku, tier.tier + 1);                           // an absolute tier
         Write(store, keys::PlusShizuku, Read(store, keys::PlusShizuku) + 1);  // an increment
       });
-    }));
+    });
   }
 }
 

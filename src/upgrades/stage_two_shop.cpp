@@ -57,9 +57,8 @@ void RegisterStageTwoShop(Game& game, ComponentRegistry& components, HandlerRegi
     for (size_t i = 0; i < ladder->count; ++i) {
       const ValueTier& tier = ladder->tiers[i];
       if (tier.handler.empty()) continue;
-      handlers.Register(std::string(tier.handler), Btn::kTypeName, [ladder, &tier](Element& control) {
-        if (Btn* btn = control.GetComponent<Btn>()) Buy(*btn, *ladder, tier);
-      });
+      RegisterBtnHandler(handlers, std::string(tier.handler),
+                         [ladder, &tier](Btn& btn, Element&) { Buy(btn, *ladder, tier); });
     }
   }
 }

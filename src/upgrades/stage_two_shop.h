@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/game.h"
+#include "upgrades/stage_two_ladders.h"
 #include "upgrades/shop_panel.h"
 
 namespace ame {
@@ -19,7 +20,7 @@ class Shop2 : public GameComponent, public ShopPanelRefs {
   void Setup() override;
 
  private:
-  std::array<Element*, 9> video_{};  // DogaKokoku1..9: screen data only
+  std::array<Element*, kVideo2Elements> video_{};  // DogaKokoku1..9: screen data only
 };
 
 // The 20 purchase handlers ("Botoru21" ... "Push212") and the Shop2 component.

@@ -23,7 +23,6 @@ class Random {
  public:
   explicit Random(uint32_t seed) : engine_(seed) {}
   int Range(int min, int max);
-  void Reseed(uint32_t seed) { engine_.seed(seed); }
 
  private:
   std::mt19937 engine_;
