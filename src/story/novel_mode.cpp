@@ -44,34 +44,32 @@ constexpr EpisodeFaceRun kRuns09[] = {{2, F::Emi},   {3, F::Warai},  {5, F::Fuan
 constexpr EpisodeFaceRun kRuns10[] = {{3, F::Emi},   {4, F::Fuan}, {5, F::Warai},    {6, F::Fuan}, {7, F::MeClose},
                                       {8, F::Warai}, {9, F::Emi},  {11, F::MeClose}, {13, F::Emi}, {16, F::Warai}};
 
+// An episode ends on the closing line of its list in the script's shape.
 template <size_t N>
-constexpr EpisodeTable Table(int closing, EpisodeMusic music, const EpisodeFaceRun (&runs)[N]) {
-  return {closing, music, runs, static_cast<int>(N)};
+constexpr EpisodeTable Table(int episode, EpisodeMusic music, const EpisodeFaceRun (&runs)[N]) {
+  return {kStoryListShapes[static_cast<size_t>(episode - 1)].closing, music, runs, static_cast<int>(N)};
 }
 
 constexpr std::array<EpisodeTable, kStoryEpisodeCount> kEpisodes{{
-    Table(12, EpisodeMusic::BGM1, kRuns01),
-    Table(14, EpisodeMusic::BGM2, kRuns02),
-    Table(17, EpisodeMusic::BGM1, kRuns03),
-    Table(14, EpisodeMusic::BGM2, kRuns04),
-    Table(20, EpisodeMusic::BGM1, kRuns05),
-    Table(22, EpisodeMusic::BGM2, kRuns06),
-    Table(21, EpisodeMusic::BGM1, kRuns07),
-    Table(20, EpisodeMusic::None, kRuns08),
-    Table(19, EpisodeMusic::BGM1, kRuns09),
-    Table(16, EpisodeMusic::BGM2, kRuns10),
+    Table(1, EpisodeMusic::BGM1, kRuns01),
+    Table(2, EpisodeMusic::BGM2, kRuns02),
+    Table(3, EpisodeMusic::BGM1, kRuns03),
+    Table(4, EpisodeMusic::BGM2, kRuns04),
+    Table(5, EpisodeMusic::BGM1, kRuns05),
+    Table(6, EpisodeMusic::BGM2, kRuns06),
+    Table(7, EpisodeMusic::BGM1, kRuns07),
+    Table(8, EpisodeMusic::None, kRuns08),
+    Table(9, EpisodeMusic::BGM1, kRuns09),
+    Table(10, EpisodeMusic::BGM2, kRuns10),
 }};
 
-// The closing lines must agree with the script's own shape.
-constexpr bool ClosingLinesMatchTheScript() {
-  for (int e = 0; e < kStoryEpisodeCount; ++e) {
-    const EpisodeTable& t = kEpisodes[static_cast<size_t>(e)];
-    if (t.closing != kStoryListShapes[static_cast<size_t>(e)].closing) return false;
+// Every line up to the closing one has its expression.
+constexpr bool FacesRunToTheClosingLine() {
+  for (const EpisodeTable& t : kEpisodes)
     if (t.runs[t.run_count - 1].last != t.closing) return false;
-  }
   return true;
 }
-static_assert(ClosingLinesMatchTheScript());
+static_assert(FacesRunToTheClosingLine());
 static_assert(kStoryListShapes[kSecondHalfEpisode - 1].mid_copy == kFirstHalfEnd);
 
 void Show(Element* e, bool on) {

@@ -24,18 +24,12 @@ struct EpisodeLock {
   float price;
   int requires_unlocked;
 };
-inline constexpr std::array<EpisodeLock, 10> kEpisodeLocks{{
-    {1, 100.0f, 0},
-    {2, 500.0f, 1},
-    {3, 1000.0f, 2},
-    {4, 2000.0f, 3},
-    {5, 5000.0f, 4},
-    {6, 10000.0f, 5},
-    {7, 25000.0f, 6},
-    {8, 50000.0f, 7},
-    {9, 75000.0f, 8},
-    {10, 99999.0f, 9},
-}};
+}  // namespace ame
+
+// Prices of the ten episodes, generated from src/story/episodes.json.
+#include "story/episode_locks.inc"
+
+namespace ame {
 
 class StorySelect : public GameComponent {
  public:

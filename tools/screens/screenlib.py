@@ -2,6 +2,7 @@
 keeps short arrays on one line. Screen generators in this folder build the element trees
 of the larger screens and write them to screens/<name>.json."""
 import json
+import os
 import pathlib
 
 SCREENS = pathlib.Path(__file__).resolve().parents[2] / "screens"
@@ -78,9 +79,22 @@ def dump(v, ind=0):
     return "[\n" + ",\n".join(items) + "\n" + "  " * ind + "]"
 
 
+# Which generator and which tables made each screen, written at the top of its file.
+SOURCES = {
+    "Ame": ("tools/screens/stage_one.py", "src/upgrades/ladders.json"),
+    "G2": ("tools/screens/stage_two.py", "src/upgrades/ladders.json"),
+    "Story": ("tools/screens/story.py", "src/story/episodes.json"),
+    "Ame2": ("tools/screens/story.py", None),
+}
+
+
 def write(name, elements, note=None):
-    doc = {"screen": name}
+    by, table = SOURCES[name]
+    made = f"by {by}" + (f" from {table}" if table else "")
+    doc = {"generated": f"Generated {made}: change that and run tools/screens/generate.py, not this file.",
+           "screen": name}
     if note:
         doc["note"] = note
     doc["elements"] = elements
-    (SCREENS / f"{name}.json").write_text(dump(doc) + "\n", encoding="utf-8")
+    out = pathlib.Path(os.environ.get("AME_SCREENS_OUT", SCREENS))
+    (out / f"{name}.json").write_text(dump(doc) + "\n", encoding="utf-8")

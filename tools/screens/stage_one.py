@@ -9,17 +9,18 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import tables  # noqa: E402
 from screenlib import DARK, WHITE, art, btn, button, element, label, write  # noqa: E402
 
 ASSETS = pathlib.Path(__file__).resolve().parents[2] / "assets"
 
-# Fairy tiers, video tiers and per-second tiers with their prices, in shop order.
-BOTTLE = [(500, 500), (2500, 2500), (10000, 10000), (99999, None)]
-FAIRY = [(50, 100), (75, 200), (100, 500), (150, 1000), (200, 2000), (250, 3000), (300, 4000), (400, 5000),
-         (500, 6000), (600, 7000), (700, 8000), (800, 9000), (900, 10000), (1000, None)]
-VIDEO = [(100, 100), (150, 500), (300, 1000), (500, 2000), (750, 3000), (1000, 4000), (1500, 5000), (2000, 7500),
-         (2500, 10000), (3000, 15000), (3500, 20000), (4000, 50000), (4500, 99999), (5000, None)]
-RATE = [500, 2500, 10000, 99999, None]
+# The four lines of the shop in shop order, from the one table the game reads too:
+# (stored value, price of the next tier or None at the top).
+LADDERS = tables.ladders()["stage_one"]
+BOTTLE = tables.priced(LADDERS["bottle"])
+FAIRY = tables.priced(LADDERS["fairy"])
+VIDEO = tables.priced(LADDERS["video"])
+RATE = [price for _, price in tables.priced(LADDERS["rate"])]
 
 
 def backgrounds():
@@ -120,11 +121,11 @@ def shop_line(index, field, tiers, prefix, handler_of, notice_path):
 
 def shop_panel():
     lines = []
-    lines += shop_line(0, "BotoruText", BOTTLE, "Botoru", lambda i: f"Botoru{i + 1}", "Shop/NotEnough")
+    lines += shop_line(0, "BotoruText", BOTTLE, "Botoru", tables.handler_of(LADDERS["bottle"]), "Shop/NotEnough")
     lines += shop_line(1, "ByoText", [(i, p) for i, p in enumerate(RATE)], "ByoShizuku",
-                       lambda i: f"ShizukuUp{i + 1}", "Shop/NotEnough")
-    lines += shop_line(2, "YoseiText", FAIRY, "AmeNoYosei", lambda i: f"BuyYousei{i + 1:02d}", "Shop/NotEnough")
-    lines += shop_line(3, "DogaText", VIDEO, "DogaKokoku", lambda i: f"BuyDoga{i + 1:02d}", "Shop/NotEnough")
+                       tables.handler_of(LADDERS["rate"]), "Shop/NotEnough")
+    lines += shop_line(2, "YoseiText", FAIRY, "AmeNoYosei", tables.handler_of(LADDERS["fairy"]), "Shop/NotEnough")
+    lines += shop_line(3, "DogaText", VIDEO, "DogaKokoku", tables.handler_of(LADDERS["video"]), "Shop/NotEnough")
     refs = {}
     for prefix, tiers in (("Botoru", BOTTLE), ("AmeNoYosei", FAIRY), ("DogaKokoku", VIDEO), ("ByoShizuku", RATE)):
         for i in range(len(tiers)):

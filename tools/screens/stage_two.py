@@ -11,15 +11,15 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import tables  # noqa: E402
 from screenlib import DARK, button, btn, element, label, write  # noqa: E402
 from stage_one import art, backgrounds, close_button, girls, notice, rain, shop_line, sound_players, top_bar  # noqa: E402
 
 BANNER = 150
-# (stored value, price of the next tier); the top tier has no price.
-BOTTLE = [(500, 500), (1000, 1000), (10000, 10000), (50000, 50000), (100000, 100000), (500000, 500000),
-          (1000000, 1000000), (5000000, 5000000), (9999999, None)]
-PUSH = [(1, 250), (2, 1000), (5, 5000), (10, 10000), (20, 25000), (50, 50000), (100, 100000), (200, 250000),
-        (500, 500000), (1000, 1000000), (2000, 5000000), (5000, 9999999), (10000, None)]
+# (stored value, price of the next tier or None at the top), from the table the game reads too.
+LADDERS = tables.ladders()["stage_two"]
+BOTTLE = tables.priced(LADDERS["bottle"])
+PUSH = tables.priced(LADDERS["push"])
 VIDEO_ELEMENTS = 9
 PANEL_SHOWN_HEIGHT = 750  # what shows of the 900-unit panel, so that it stops above the banner
 
@@ -67,8 +67,8 @@ def menu():
 
 
 def shop_panel():
-    bottle = shop_line(0, "BotoruText", BOTTLE, "Botoru", lambda i: f"Botoru2{i + 1}", "Shop/NotEnough")
-    push = shop_line(1, "PushText", PUSH, "Push", lambda i: f"Push2{i + 1}", "Shop/NotEnough")
+    bottle = shop_line(0, "BotoruText", BOTTLE, "Botoru", tables.handler_of(LADDERS["bottle"]), "Shop/NotEnough")
+    push = shop_line(1, "PushText", PUSH, "Push", tables.handler_of(LADDERS["push"]), "Shop/NotEnough")
     # A stored value off a line's ladder leaves its label as written here: the line's name.
     bottle[0]["text"]["value"] = "ボトルの上限解放"
     push[0]["text"]["value"] = "PUSHの雫上昇"

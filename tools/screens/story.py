@@ -15,23 +15,13 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import tables  # noqa: E402
 from screenlib import DARK, WHITE, art, btn, button, element, label, write  # noqa: E402
 
 ASSETS = pathlib.Path(__file__).resolve().parents[2] / "assets"
 
-# Episode n: its price in drops and its title on the card.
-EPISODES = [
-    (100, "軒下の雨"),
-    (500, "名前のかわりに"),
-    (1000, "ココアと猫"),
-    (2000, "消えかけた看板"),
-    (5000, "三十二点"),
-    (10000, "かばんの中の傘"),
-    (25000, "おばあちゃんの店"),
-    (50000, "シャッターの向こう"),
-    (75000, "梅雨明けの前に"),
-    (99999, "最後の一本"),
-]
+# Episode n: its price in drops and its title on the card, from the table the game reads too.
+EPISODES = [(e["price"], e["title"]) for e in tables.episodes()]
 KANJI = ["一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二", "十三", "十四", "十五"]
 SLOTS = 15
 SELECTABLE = 13

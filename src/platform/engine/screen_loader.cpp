@@ -465,7 +465,7 @@ std::unique_ptr<Element> ScreenLoader::BuildFromDocument(Engine& engine, const s
   root->rect.anchor = Anchor::Fill;
   try {
     if (!doc.is_object()) Fail(name, "the file must hold an object");
-    CheckKeys(doc, {"screen", "elements", "note"}, name, "screen");
+    CheckKeys(doc, {"generated", "screen", "elements", "note"}, name, "screen");
     auto screen_it = doc.find("screen");
     if (screen_it == doc.end() || !screen_it->is_string() || screen_it->get<std::string>() != name)
       Fail(name, "\"screen\" must be \"" + name + "\"");
