@@ -96,6 +96,11 @@ std::string_view FaceName(Face face) {
   return "";
 }
 
+std::string_view NameOnLine(int episode, int index) {
+  if (episode > kNameGivenEpisode || (episode == kNameGivenEpisode && index >= kNameGivenLine)) return kGirlName;
+  return kUnknownName;
+}
+
 const EpisodeTable* Episode(int episode) {
   if (episode < 1 || episode > kStoryEpisodeCount) return nullptr;
   return &kEpisodes[static_cast<size_t>(episode - 1)];
@@ -111,6 +116,7 @@ Face FaceOfLine(int episode, int index) {
 
 void NovelMode::VisitFields(FieldVisitor& f) {
   f.Label("qLabel", qLabel, true);
+  f.Label("NameTab", NameTab, true);
   f.Comp("TextFader", TextFader, true);
   f.Ref("Usa", Usa, true);
   f.Ref("AllText", AllText, true);
@@ -152,6 +158,7 @@ void NovelMode::Setup() {
 
   const AllNovel* novel = AllNovel::Get();
   if (qLabel) qLabel->SetText(novel ? novel->EntryUtf8(e, i) : std::string());
+  if (NameTab) NameTab->SetText(std::string(NameOnLine(e, i)));
 
   if (i == 0) {
     Show(FadeStart, true);

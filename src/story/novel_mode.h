@@ -41,6 +41,14 @@ const EpisodeTable* Episode(int episode);
 // for episodes without a table.
 Face FaceOfLine(int episode, int index);
 
+// She gives her name on this line; until then the name tab does not know it.
+inline constexpr int kNameGivenEpisode = 2;
+inline constexpr int kNameGivenLine = 4;
+inline constexpr std::string_view kGirlName = "ひより";
+inline constexpr std::string_view kUnknownName = "？？？";
+// What the name tab reads on line `index` of `episode`.
+std::string_view NameOnLine(int episode, int index);
+
 inline constexpr int kSecondHalfEpisode = 8;
 inline constexpr int kFirstHalfEnd = 6;     // self-advancing copy of the line before it
 inline constexpr int kSecondHalfStart = 7;  // the opening again, with BGM2 and Haikei2
@@ -58,6 +66,7 @@ class NovelMode : public GameComponent {
   float T4 = 4.0f;
 
   TextLabel* qLabel = nullptr;
+  TextLabel* NameTab = nullptr;
   ame::TextFader* TextFader = nullptr;
   Element* Usa = nullptr;
   Element* AllText = nullptr;

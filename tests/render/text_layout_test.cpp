@@ -1,5 +1,5 @@
 // Japanese line breaking: which characters may not start or end a line, forced breaks,
-// and where each character of the raw text ends up.
+// where each character of the raw text ends up, and lines that break between phrases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +36,9 @@ class TextLayoutTest : public ::testing::Test {
   TextLayout Lay(const std::string& utf8, float width) {
     return breaker_.Layout(Utf16FromUtf8(utf8), kFontSize, width, *advances_);
   }
+  TextLayout LayStrict(const std::string& utf8, float width) {
+    return strict_.Layout(Utf16FromUtf8(utf8), kFontSize, width, *advances_);
+  }
 
   // The lines joined by '|', each as the raw text it holds.
   static std::string Lines(const TextLayout& layout) {
@@ -53,6 +56,7 @@ class TextLayoutTest : public ::testing::Test {
   static inline std::string font_error_;
   std::unique_ptr<ScaledAdvances> advances_;
   LineBreaker breaker_;
+  LineBreaker strict_{LineBreaker::Mode::StrictOnly};
   float em_ = 0.0f;
 };
 
@@ -74,9 +78,10 @@ void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
 
 class TextLayoutBreakTest : public TextLayoutTest, public ::testing::WithParamInterface<BreakCase> {};
 
+// The strict rules alone: the fallback inside a phrase longer than a line.
 TEST_P(TextLayoutBreakTest, BreaksWhereTheRulesAllow) {
   const BreakCase& c = GetParam();
-  EXPECT_EQ(Lines(Lay(c.text, em_ * c.width_in_chars)), c.lines) << c.text;
+  EXPECT_EQ(Lines(LayStrict(c.text, em_ * c.width_in_chars)), c.lines) << c.text;
 }
 
 // Each text puts the character under test exactly where a plain character-count wrap
@@ -103,6 +108,30 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"ARunWithNoBreakIsCutBetweenCharacters", "…………………………", 4, "…………|…………|……"},
         BreakCase{"SupplementaryCharactersStayWhole", "𠮷𠮷𠮷", 2, "𠮷𠮷|𠮷"},
         BreakCase{"LatinWordsWrapAtSpaces", "rain on the roof", 5, "rain on |the roof"}),
+    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+class PhraseBreakTest : public TextLayoutTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(PhraseBreakTest, BreaksBetweenPhrasesWhereTheLineAllows) {
+  const BreakCase& c = GetParam();
+  EXPECT_EQ(Lines(Lay(c.text, em_ * c.width_in_chars)), c.lines) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phrases, PhraseBreakTest,
+    ::testing::Values(
+        // The strict rules alone would give "ほんとにつぶって|る。素直なんだ|ね".
+        BreakCase{"APhraseMovesToTheNextLineWhole", "ほんとにつぶってる。素直なんだね", 8, "ほんとに|つぶってる。|素直なんだね"},
+        BreakCase{"AKanjiWordIsNotCut", "「あはは、ほんとにつぶってる。素直なんだね", 15,
+                  "「あはは、ほんとにつぶってる。|素直なんだね"},
+        BreakCase{"AQuotedNameStaysWhole", "名前は″日和″なのにね。", 5, "名前は|″日和″|なのにね。"},
+        // "わざわざ雨宿りしてる" is one phrase, twice as long as the line.
+        BreakCase{"APhraseLongerThanTheLineFallsBackToTheStrictRules", "わざわざ雨宿りしてるなんて", 5,
+                  "わざわざ雨|宿りしてる|なんて"},
+        BreakCase{"StrictRulesStillHoldInsideAPhrase", "あいう。えお", 3, "あい|う。|えお"},
+        BreakCase{"AWordTheModelWouldCutStaysWhole", "最後のページ、おばあちゃんの字だ", 10,
+                  "最後のページ、|おばあちゃんの字だ"},
+        BreakCase{"ALineFeedStillForcesABreak", "雨の音\nって、屋根", 10, "雨の音|って、屋根"}),
     [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TextLayoutTest, EveryUtf16IndexHasItsLineAndPosition) {

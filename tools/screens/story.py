@@ -126,7 +126,7 @@ def story_screen():
         button("Backpade", "もどる", "Backpade", "bottom-left", (70, -170), (400, 130), font=52),
         button("NextPage", "つぎへ", "NextPage", "bottom-right", (-70, -170), (400, 130), font=52),
         notice("Unlocked", "解放しました！", "おはなしを読めるようになりました", 1.6),
-        notice("NotYet", "まだ解放できません", "雫が足りないか、前のおはなしがまだです", 1.6),
+        notice("NotYet", "まだ解放できません", "雫が足りないか、前のおはなしをまだ解放していません", 1.6),
         element("Fade1", active=False, colour=[0, 0, 0, 1],
                 components=[{"type": "Fade", "fadeObj": "Fade1", "fadeTime": 1}]),
         element("Fade2", active=False, colour=[0, 0, 0, 0],
@@ -169,7 +169,7 @@ def girl(name, picture):
 def text_window():
     return element("AllText", "bottom", (0, -170), (1000, 460), image=art("art/ui/textwindow.png"),
                    children=[
-                       label("Name", "ひより", "top-left", (40, 4), (300, 62), font=40, color=DARK),
+                       label("NameTab", "？？？", "top-left", (40, 4), (300, 62), font=40, color=DARK),
                        element("qLabel", "top-left", (60, 92), (880, 300),
                                text={"value": "", "size": 54, "align": "left", "valign": "top", "lineSpacing": 1.3},
                                components=[{"type": "TextFader", "IgnoreWhiteSpaces": False}]),
@@ -184,6 +184,7 @@ def novel_controller():
             "BGM1": "BGM1", "BGM2": "BGM2", "Haikei2": "Haikei2"}
     for name, _ in FACES:
         refs[name] = name
+    refs["NameTab"] = "AllText/NameTab"
     return element("NovelController", components=[dict({"type": "NovelMode"}, **refs)])
 
 
@@ -191,7 +192,7 @@ def novel_screen():
     elements = [
         rain_player(),
         element("Haikei", image=art("art/bg/novel_default.png")),
-        element("Haikei2", active=False, image=art("art/bg/haikei2.png")),
+        element("Haikei2", active=False, image=art("art/bg/novel_shop_inside.png")),
     ]
     elements += [girl(name, picture) for name, picture in FACES]
     elements += [

@@ -1,5 +1,6 @@
 #include "platform/text/text_layout.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include <unicode/brkiter.h>
@@ -7,12 +8,22 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include "platform/text/phrase_model.h"
+
 namespace ame {
 
 namespace {
 
 constexpr char16_t kFullwidthTilde = 0xFF5E;
 constexpr char16_t kDoublePrime = 0x2033;
+// How readily a line may start at an index; the layout tries the lower ranks first.
+constexpr int kPhraseBreak = 0;        // a phrase boundary the strict rules allow, or after a line feed
+constexpr int kQuoteEdgeBreak = 1;     // just before or after a quote in double primes
+constexpr int kQuotedPhraseBreak = 2;  // a phrase boundary inside such a quote
+constexpr int kStrictBreak = 3;        // the strict rules allow it, in the middle of a phrase
+constexpr int kNoBreak = 4;            // only where a run is too long for any line
+// Words the phrase model cuts in two although a reader takes each as one.
+constexpr std::u16string_view kWordsKeptWhole[] = {u"おばあちゃん", u"おじいちゃん", u"もうすぐ", u"にじんで"};
 // Slack for float sums, so that a line of exactly the wrap width still fits.
 constexpr float kFitSlack = 0.01f;
 
@@ -46,11 +57,14 @@ bool MayEndLineBefore(char32_t previous) {
 
 }  // namespace
 
-LineBreaker::LineBreaker() {
+LineBreaker::LineBreaker() : LineBreaker(Mode::Phrases) {}
+
+LineBreaker::LineBreaker(Mode mode) {
   UErrorCode status = U_ZERO_ERROR;
   iterator_.reset(icu::BreakIterator::createLineInstance(icu::Locale("ja@lb=strict"), status));
   if (U_FAILURE(status) || !iterator_)
     throw std::runtime_error(std::string("ICU line breaking is unavailable: ") + u_errorName(status));
+  if (mode == Mode::Phrases) phrases_ = &PhraseModel::Japanese();
 }
 
 LineBreaker::~LineBreaker() = default;
@@ -98,6 +112,53 @@ std::vector<int> LineBreaker::Opportunities(std::u16string_view text) {
   return result;
 }
 
+std::vector<int> LineBreaker::Ranks(std::u16string_view text) {
+  const int n = static_cast<int>(text.size());
+  std::vector<int> rank(static_cast<size_t>(n) + 1, kNoBreak);
+  for (int i : Opportunities(text)) rank[static_cast<size_t>(i)] = kStrictBreak;
+  if (phrases_ != nullptr) {
+    for (int i : phrases_->Boundaries(text))
+      if (rank[static_cast<size_t>(i)] == kStrictBreak) rank[static_cast<size_t>(i)] = kPhraseBreak;
+    for (std::u16string_view word : kWordsKeptWhole)
+      for (size_t at = text.find(word); at != std::u16string_view::npos; at = text.find(word, at + 1))
+        for (size_t k = at + 1; k < at + word.size(); ++k)
+          if (rank[k] == kPhraseBreak) rank[k] = kStrictBreak;
+    // Inside each pair of double primes the quote is one phrase: where the phrase around
+    // it is too long for the line, the line breaks at the quote's edges first, and inside
+    // it only when the whole quote is longer than a line. Pairs close within their
+    // paragraph; a stray opening mark quotes nothing.
+    int open = -1;
+    for (int i = 0; i < n; ++i) {
+      const char16_t c = text[static_cast<size_t>(i)];
+      if (c == u'\n') {
+        open = -1;
+      } else if (c == kDoublePrime) {
+        if (open < 0) {
+          open = i;
+        } else {
+          for (int k = open + 1; k <= i; ++k)
+            if (rank[static_cast<size_t>(k)] == kPhraseBreak) rank[static_cast<size_t>(k)] = kQuotedPhraseBreak;
+          for (int edge : {open, i + 1})
+            if (edge > 0 && edge < n && rank[static_cast<size_t>(edge)] == kStrictBreak)
+              rank[static_cast<size_t>(edge)] = kQuoteEdgeBreak;
+          open = -1;
+        }
+      }
+    }
+  }
+  for (int i = 1; i < n; ++i)
+    if (text[static_cast<size_t>(i) - 1] == u'\n') rank[static_cast<size_t>(i)] = kPhraseBreak;
+  return rank;
+}
+
+std::vector<int> LineBreaker::PhraseOpportunities(std::u16string_view text) {
+  const std::vector<int> rank = Ranks(text);
+  std::vector<int> result;
+  for (int i = 1; i < static_cast<int>(text.size()); ++i)
+    if (rank[static_cast<size_t>(i)] == kPhraseBreak) result.push_back(i);
+  return result;
+}
+
 TextLayout LineBreaker::Layout(std::u16string_view text, float font_size, float wrap_width,
                                GlyphAdvances& advances) {
   TextLayout out;
@@ -124,8 +185,7 @@ TextLayout LineBreaker::Layout(std::u16string_view text, float font_size, float 
     i += units;
   }
 
-  const std::vector<int> opportunities = Opportunities(text);
-  size_t next_opportunity = 0;
+  const std::vector<int> rank = Ranks(text);
 
   float pen = 0.0f;
   auto new_line = [&](int begin) {
@@ -142,41 +202,47 @@ TextLayout LineBreaker::Layout(std::u16string_view text, float font_size, float 
     if (!IsBreakingSpace(g.codepoint) && !IsControl(g.codepoint)) line.width = pen;
     if (!g.lead) g.x = out.glyphs[static_cast<size_t>(i) - 1].x;
   };
+  auto line_has_text = [&] { return out.lines.back().end > out.lines.back().begin; };
+
+  // Places [s, e), a run with no break of a rank below `level`: it is cut into segments at
+  // the breaks of rank `level`; a segment that does not fit the rest of the line starts a
+  // new one, and a segment too long for any line is cut again at the next rank.
+  std::function<void(int, int, int)> lay_run = [&](int s, int e, int level) {
+    while (s < e) {
+      int stop = s + 1;
+      while (stop < e && rank[static_cast<size_t>(stop)] > level) ++stop;
+      float full = 0.0f, trimmed = 0.0f;
+      for (int i = s; i < stop; ++i) {
+        const GlyphPlace& g = out.glyphs[static_cast<size_t>(i)];
+        full += g.advance;
+        if (!IsBreakingSpace(g.codepoint) && !IsControl(g.codepoint)) trimmed = full;
+      }
+      if (pen + trimmed <= wrap_width + kFitSlack) {
+        for (int i = s; i < stop; ++i) place(i);
+      } else if (trimmed <= wrap_width + kFitSlack) {
+        if (line_has_text()) new_line(s);
+        for (int i = s; i < stop; ++i) place(i);
+      } else if (level < kStrictBreak) {
+        lay_run(s, stop, level + 1);
+      } else {
+        // Nowhere to break and too long for any line: cut between characters.
+        for (int i = s; i < stop; ++i) {
+          const GlyphPlace& g = out.glyphs[static_cast<size_t>(i)];
+          if (g.lead && line_has_text() && !IsBreakingSpace(g.codepoint) && pen + g.advance > wrap_width + kFitSlack)
+            new_line(i);
+          place(i);
+        }
+      }
+      s = stop;
+    }
+  };
 
   int start = 0;
   while (true) {
     int stop = start;
     while (stop < n && text[static_cast<size_t>(stop)] != u'\n') ++stop;
     new_line(start);
-    // Segments between break opportunities inside this paragraph.
-    int s = start;
-    while (s < stop) {
-      while (next_opportunity < opportunities.size() && opportunities[next_opportunity] <= s) ++next_opportunity;
-      int e = stop;
-      if (next_opportunity < opportunities.size() && opportunities[next_opportunity] < stop)
-        e = opportunities[next_opportunity];
-      float full = 0.0f, trimmed = 0.0f;
-      for (int i = s; i < e; ++i) {
-        const GlyphPlace& g = out.glyphs[static_cast<size_t>(i)];
-        full += g.advance;
-        if (!IsBreakingSpace(g.codepoint) && !IsControl(g.codepoint)) trimmed = full;
-      }
-      const bool line_has_text = out.lines.back().end > out.lines.back().begin;
-      if (line_has_text && pen + trimmed > wrap_width + kFitSlack) new_line(s);
-      if (trimmed > wrap_width + kFitSlack) {
-        // Nowhere to break and too long for any line: cut between characters.
-        for (int i = s; i < e; ++i) {
-          const GlyphPlace& g = out.glyphs[static_cast<size_t>(i)];
-          const bool has_text = out.lines.back().end > out.lines.back().begin;
-          if (g.lead && has_text && !IsBreakingSpace(g.codepoint) && pen + g.advance > wrap_width + kFitSlack)
-            new_line(i);
-          place(i);
-        }
-      } else {
-        for (int i = s; i < e; ++i) place(i);
-      }
-      s = e;
-    }
+    lay_run(start, stop, kPhraseBreak);
     if (stop >= n) break;
     // The line feed sits at the end of its line and draws nothing.
     GlyphPlace& feed = out.glyphs[static_cast<size_t>(stop)];

@@ -48,28 +48,47 @@ struct TextLayout {
   std::vector<TextLine> lines;     // at least one, even for an empty text
 };
 
-// Line breaking by ICU with the strict Japanese rules ("ja@lb=strict"), plus the game's
-// own tailoring: a fullwidth tilde never starts a line, and of each pair of double
-// primes used as quotes, the opening one never ends a line and the closing one never
-// starts one. One instance is not thread-safe; it reuses its ICU iterator.
+// Japanese line breaking in two layers. Lines break between phrases (the boundaries of a
+// phrase model) where a phrase fits the line; a phrase longer than the line falls back to
+// ICU's strict Japanese rules ("ja@lb=strict") inside it, and a run with no break at all to
+// a cut between characters. A phrase boundary is used only where the strict rules allow a
+// break too, so no line ever starts with a closing bracket, small kana, a long vowel mark
+// and the rest. On top of ICU the game tailors: a fullwidth tilde never starts a line; of
+// each pair of double primes used as quotes, the opening one never ends a line and the
+// closing one never starts one; and a quote in double primes counts as one phrase, so a
+// quoted name stays whole. One instance is not thread-safe; it reuses its ICU iterator.
+class PhraseModel;
+
 class LineBreaker {
  public:
+  enum class Mode { Phrases, StrictOnly };
+
+  // Phrases with the game's built-in Japanese model.
   LineBreaker();
+  explicit LineBreaker(Mode mode);
   ~LineBreaker();
   LineBreaker(const LineBreaker&) = delete;
   LineBreaker& operator=(const LineBreaker&) = delete;
 
-  // Indices where a new line may start, ascending, strictly inside the text (no 0, no end).
-  // The index after a line feed is always among them.
+  // Indices where a new line may start by the strict rules, ascending, strictly inside the
+  // text (no 0, no end). The index after a line feed is always among them.
   std::vector<int> Opportunities(std::u16string_view text);
 
-  // Lays the text out in lines no wider than `wrap_width` (same units as the advances),
-  // breaking only at opportunities; a run with none that is too long for a line on its
-  // own is cut between characters. "\n" forces a break.
+  // The strict opportunities that are also phrase boundaries outside any quote in double
+  // primes: where the layout breaks first. The index after a line feed is among them.
+  std::vector<int> PhraseOpportunities(std::u16string_view text);
+
+  // Lays the text out in lines no wider than `wrap_width` (same units as the advances).
+  // "\n" forces a break.
   TextLayout Layout(std::u16string_view text, float font_size, float wrap_width, GlyphAdvances& advances);
 
  private:
+  // How readily a line may start at each index: a phrase break, one inside a quote, a
+  // strict break in the middle of a phrase, or none.
+  std::vector<int> Ranks(std::u16string_view text);
+
   std::unique_ptr<icu::BreakIterator> iterator_;
+  const PhraseModel* phrases_ = nullptr;  // none in StrictOnly mode
 };
 
 // UTF-8 to UTF-16, for callers and tests that hold UTF-8 text.
