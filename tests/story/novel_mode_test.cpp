@@ -414,3 +414,30 @@ TEST_F(NovelTest, EveryLineOfEveryEpisodeShowsItsOneExpressionAndItsText) {
 
 }  // namespace
 }  // namespace ame
+
+namespace ame {
+namespace {
+
+TEST_F(NovelTest, TheNameTabKnowsHerNameOnlyFromTheLineWhereSheGivesIt) {
+  // She first says it in episode 2, line 4: 「わたし、ひより。…
+  ASSERT_EQ(novel_->EntryUtf8(2, 4).rfind("「わたし、ひより。", 0), 0u);
+  struct Case {
+    int episode, line;
+    const char* tab;
+  };
+  const Case cases[] = {{1, 1, "？？？"}, {1, 11, "？？？"}, {1, 12, "？？？"}, {2, 1, "？？？"}, {2, 3, "？？？"},
+                        {2, 4, "ひより"}, {2, 5, "ひより"}, {2, 14, "ひより"}, {3, 1, "ひより"}, {8, 7, "ひより"},
+                        {10, 16, "ひより"}};
+  for (const Case& c : cases) {
+    Line(c.episode, c.line);
+    EXPECT_EQ(E("AllText/NameTab")->label()->text(), c.tab) << c.episode << ":" << c.line;
+  }
+  // Going back to an earlier episode after meeting her: the tab follows the line, not what
+  // was read before.
+  Line(3, 2);
+  Line(1, 5);
+  EXPECT_EQ(E("AllText/NameTab")->label()->text(), "？？？");
+}
+
+}  // namespace
+}  // namespace ame
