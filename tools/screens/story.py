@@ -126,7 +126,7 @@ def story_screen():
         button("Backpade", "もどる", "Backpade", "bottom-left", (70, -170), (400, 130), font=52),
         button("NextPage", "つぎへ", "NextPage", "bottom-right", (-70, -170), (400, 130), font=52),
         notice("Unlocked", "解放しました！", "おはなしを読めるようになりました", 1.6),
-        notice("NotYet", "まだ解放できません", "雫が足りないか、前のおはなしをまだ解放していません", 1.6),
+        notice("NotYet", "まだ解放できません", "雫が足りないか、前のおはなしが未解放です", 1.6),
         element("Fade1", active=False, colour=[0, 0, 0, 1],
                 components=[{"type": "Fade", "fadeObj": "Fade1", "fadeTime": 1}]),
         element("Fade2", active=False, colour=[0, 0, 0, 0],

@@ -432,70 +432,192 @@ def haikei4():
     return svg
 
 
-# ------------------------------------------------------------------ novel: a covered porch in the rain
+# ------------------------------------------------------------------ novel: under the awning of the shut shop
+# Her grandmother's umbrella shop, shut: the faded sign, the shutter with its notice, the
+# tin awning over our heads with the rain running off its edge, and the street beyond
+# with the vending machine. The girl stands in the middle (x 320..760 is mostly hers).
+
+def corrugated(x0, y0, x1, y1, pitch, light, dark, vertical=False):
+    """Ridged tin or shutter slats: alternating light and dark bands."""
+    out = []
+    if vertical:
+        x = x0
+        while x < x1:
+            out.append(rect(x, y0, pitch * 0.5, y1 - y0, light))
+            out.append(rect(x + pitch * 0.5, y0, pitch * 0.5, y1 - y0, dark))
+            x += pitch
+    else:
+        y = y0
+        while y < y1:
+            out.append(rect(x0, y, x1 - x0, pitch * 0.55, light))
+            out.append(rect(x0, y + pitch * 0.55, x1 - x0, pitch * 0.45, dark))
+            y += pitch
+    return "".join(out)
+
+
+def runoff(rng, xs, y0, y1, col="#eaf4ff"):
+    """Water running off the edge in thin unbroken strings that break into drops low down."""
+    out = []
+    for x in xs:
+        wob = rng.uniform(-4, 4)
+        mid = y0 + (y1 - y0) * rng.uniform(0.55, 0.8)
+        out.append(f"M{f(x)} {f(y0)}Q{f(x + wob)} {f((y0 + mid) / 2)} {f(x + wob * 0.5)} {f(mid)}")
+        y = mid + 20
+        while y < y1:
+            out.append(f"M{f(x + wob * 0.5)} {f(y)}l0 {f(rng.uniform(14, 24))}")
+            y += rng.uniform(30, 70)
+    return path("".join(out), stroke=col, sw=4, op=0.55)
+
 
 def novel_default():
     svg = Svg(W, H)
     rng = rng_for("novel_default")
-    sky = svg.lg("sky", 0, 0, 0, 1000, [(0, "#8596a4"), (1, "#b9c6cc")])
+    # the street beyond: a grey sky, the houses across the road, the wet road
+    sky = svg.lg("sky", 0, 0, 0, 1100, [(0, "#7d8c9c"), (1, "#b4c0c8")])
     svg.add(rect(0, 0, W, H, sky))
-    # trees beyond the fence, then the bamboo fence
-    def ridge(y, amp, step, col, seed):
-        r = rng_for(seed)
-        d = f"M0 {y}"
-        x = 0
-        while x < W:
-            nx = x + step * r.uniform(0.7, 1.3)
-            d += f"Q{f((x + nx) / 2)} {f(y - amp * r.uniform(0.6, 1.4))} {f(nx)} {f(y)}"
-            x = nx
-        return path(d + f"L{W} 1000L0 1000Z", fill=col)
-    svg.add(ridge(700, 120, 200, "#a3b3b3", "r1"), ridge(800, 110, 170, "#8fa49d", "r2"),
-            tree(640, 940, 110, "#7f9a8c", "#6f8a7d", "#5d6a66"))
-    fence = svg.lg("fence", 0, 900, 0, 1200, [(0, "#b9b38f"), (1, "#9d9877")])
-    svg.add(rect(0, 900, W, 300, fence))
-    svg.add(path("".join(f"M{x} 900V1200" for x in range(12, W, 24)), stroke="#a7a17f", sw=3, op=0.8))
-    svg.add(path("M0 960H1080M0 1130H1080", stroke="#6f6a52", sw=10), path("M0 954H1080M0 1124H1080", stroke="#c8c29f", sw=3))
-    # moss garden, stepping stones and a stone lantern
-    moss = svg.lg("moss", 0, 1190, 0, 1460, [(0, "#758f72"), (1, "#5f7a60")])
-    svg.add(rect(0, 1190, W, 280, moss))
-    for x, y, rx in ((300, 1250, 60), (520, 1300, 70), (760, 1360, 80), (560, 1420, 90)):
-        svg.add(ellipse(x, y, rx, rx * 0.28, "#a3abab"), ellipse(x, y - 4, rx * 0.8, rx * 0.18, "#b9c0bf"))
-        svg.add(ripple(x + 10, y, rx * 0.5, op=0.3, sw=2))
-    svg.add(rect(150, 1060, 60, 150, "#9aa19f"), path("M110 1060L180 1010L250 1060Z", fill="#8a918f"),
-            rect(136, 1060, 88, 24, "#a8afad"), rect(160, 1090, 40, 40, "#f2dcac", op=0.85),
-            rect(120, 1200, 120, 24, "#8a918f"))
-    svg.add(glow(svg, "stone", 180, 1110, 90, "#ffe0a0", 0.4))
-    svg.add(leaves(rng, 880, 1200, 300, 140, "#6f9a7c", "#557a63", 18))
-    for x, y, r, hue in ((800, 1170, 44, HYD_BLUE), (900, 1150, 48, HYD_VIOLET), (990, 1190, 42, HYD_BLUE),
-                         (860, 1230, 36, HYD_PINK)):
-        svg.add(hydrangea(svg, rng, x, y, r, hue, 18))
-    svg.add(rain_layers(svg, rng, "rn", 260, 1450, 200, 36, op=(0.22, 0.3), boxes=[(0, 260, 900, 1450)]))
-    # the veranda floor, boards running along it
-    board = svg.lg("board", 0, 1450, 0, 1920, [(0, "#a0805f"), (1, "#7a5d45")])
-    svg.add(rect(0, 1450, W, 470, board))
-    svg.add(path("M0 1476H1080M0 1530H1080M0 1600H1080M0 1690H1080M0 1800H1080", stroke="#6c523e", sw=4, op=0.6))
-    svg.add(rect(0, 1446, W, 14, "#c4a27e"))
-    svg.add(path("M120 1500L520 1520M640 1580L1000 1560", stroke="#ffffff", sw=6, op=0.12))
-    # a paper screen glowing on the left, the pillar on the right
-    svg.add(rect(0, 260, 110, 1190, "#5a4536"))
-    shoji = svg.lg("shoji", 0, 300, 0, 1440, [(0, "#fff0cf"), (1, "#f4d9a6")])
-    svg.add(rect(0, 290, 92, 1150, shoji),
-            path("M0 430H92M0 570H92M0 710H92M0 850H92M0 990H92M0 1130H92M0 1270H92M46 290V1440",
-                 stroke="#8a6a4e", sw=6))
-    svg.add(glow(svg, "shojiglow", 40, 1460, 320, "#ffd28e", 0.3))
-    pil = svg.lg("pil", 900, 0, 966, 0, [(0, "#5a4334"), (0.45, "#8a6a52"), (1, "#5a4334")])
-    svg.add(rect(900, 250, 66, 1210, pil))
-    # eaves with rafters, and the rain running off their edge
-    eave = svg.lg("eave", 0, 0, 0, 260, [(0, "#3a2f29"), (1, "#5a473b")])
-    svg.add(rect(0, 0, W, 260, eave))
-    svg.add(path("".join(f"M{x} 0V240" for x in range(40, W, 110)), stroke="#2f2621", sw=16, op=0.7))
-    svg.add(rect(0, 228, W, 36, "#4a3a30"), rect(0, 228, W, 6, "#7c6150"))
-    svg.add(drip_lines(rng, [150 + i * 96 for i in range(8)], 270, 1000))
-    # a glass wind bell under the eave
-    svg.add(path("M760 264V300", stroke="#d7e6ef", sw=2), path("M736 330Q736 296 760 296Q784 296 784 330Z",
-                                                              fill="#dcefff", op=0.8, extra=' stroke="#9fc2d8" stroke-width="2"'),
-            path("M748 318Q756 312 764 318", stroke="#e58c7c", sw=3), path("M760 330V372", stroke="#c8c8c8", sw=1.5),
-            rect(750, 372, 20, 42, "#f2f0e6", rx=3, extra=' stroke="#b9b6a8" stroke-width="1.5"'))
+    svg.add(path("M640 1180L640 720L760 660L880 720L880 640L1000 600L1080 640L1080 1180Z", fill="#8d9aa7"))
+    svg.add(windows(rng, 650, 740, 1070, 1160, 6, 6, "#ffe0a8", 0.35, 0.55))
+    svg.add(rect(986, 360, 18, 860, "#59636f"), rect(950, 410, 90, 9, "#59636f"),
+            path("M640 470Q820 500 995 420M640 520Q830 540 995 436", stroke="#59636f", sw=2.5, op=0.7))
+    road = svg.lg("road", 0, 1180, 0, 1600, [(0, "#6f7a86"), (1, "#4c5560")])
+    svg.add(rect(600, 1180, W - 600, 420, road), rect(600, 1176, W - 600, 10, "#98a3ad"))
+    # the vending machine across the way, the one light in the street
+    vm = svg.lg("vm", 0, 880, 0, 1300, [(0, "#f4f8fb"), (1, "#d6e2ea")])
+    svg.add(glow(svg, "vmglow", 960, 1080, 300, "#e8f4ff", 0.45))
+    svg.add(rect(880, 880, 170, 330, "#c8d3da", rx=6), rect(892, 894, 146, 180, vm, rx=4),
+            path("".join(f"M{900 + i * 24} {910 + j * 54}h16v34h-16Z" for i in range(6) for j in range(3)),
+                 fill="#8fb3d9", op=0.7),
+            rect(896, 1090, 138, 40, "#3c4650", rx=3), rect(940, 1150, 60, 24, "#2d343c", rx=3))
+    svg.add(reflection(svg, "vmrf", 960, 1220, 120, 330, "#e8f4ff", 0.4))
+    svg.add(rain_layers(svg, rng, "rs", 300, 1560, 150, 34, op=(0.2, 0.3), boxes=[(640, 300, W, 1560)]))
+    # the post that holds the awning up, between the shop and the street
+    post = svg.lg("post", 780, 0, 826, 0, [(0, "#4a4f57"), (0.5, "#6d737b"), (1, "#43484f")])
+    svg.add(rect(780, 240, 46, 1400, post))
+    # the shop front: a plastered wall, the sign board and the shutter
+    svg.add(rect(0, 240, 780, 1400, "#8a8176"), rect(0, 240, 780, 1400, "#5b5248", op=0.35))
+    board = svg.lg("board", 0, 250, 0, 470, [(0, "#cfc2a4"), (1, "#b3a587")])
+    svg.add(rect(20, 262, 720, 196, board, rx=6, extra=' stroke="#5a4a38" stroke-width="10"'))
+    svg.add(path("M40 300Q300 290 700 312M40 420Q360 430 700 410", stroke="#9a8b6e", sw=5, op=0.5))
+    # the shop's name has weathered away; only 傘 can still be read, the rest are stains
+    svg.add(g([f'<text x="200" y="408" font-family="IPAexGothic" font-size="128" font-weight="bold" '
+               f'fill="#3f3326" fill-opacity="0.62">傘</text>'], extra=f' filter="{svg.blur("faded", 1.6)}"'))
+    stains = []
+    for cx in (124, 414, 564):
+        for _ in range(5):
+            x, y = cx + rng.uniform(-50, 40), 300 + rng.uniform(0, 90)
+            stains.append(f"M{f(x)} {f(y)}l{f(rng.uniform(-10, 40))} {f(rng.uniform(-6, 30))}")
+    svg.add(path("".join(stains), stroke="#3f3326", sw=12, op=0.1, extra=f' filter="{svg.blur("faded2", 3)}"'))
+    for x, y, h in ((120, 458, 60), (430, 458, 90), (660, 458, 46)):
+        svg.add(path(f"M{x} {y}q4 {h * 0.5} 0 {h}", stroke="#7a5a3a", sw=6, op=0.35))
+    shutter = svg.lg("shutter", 0, 480, 0, 1620, [(0, "#9aa3ab"), (1, "#7b848d")])
+    svg.add(rect(30, 480, 700, 1140, shutter))
+    svg.add(corrugated(30, 480, 730, 1600, 26, "#a7afb7", "#79828b"))
+    svg.add(rect(30, 480, 700, 1140, svg.lg("shutsh", 30, 0, 730, 0, [(0, "#000000", 0.18), (0.5, "#000000", 0),
+                                                                       (1, "#000000", 0.22)])))
+    svg.add(rect(18, 470, 26, 1160, "#5f666e"), rect(716, 470, 26, 1160, "#5f666e"))
+    svg.add(rect(30, 1590, 700, 30, "#626a72"), rect(340, 1560, 90, 24, "#4a5058", rx=6))
+    for x, y, h in ((90, 900, 260), (610, 700, 380), (420, 1240, 240)):
+        svg.add(path(f"M{x} {y}q-6 {h * 0.5} 4 {h}", stroke="#8a5a3a", sw=10, op=0.22))
+    # the notice taped to the shutter (「今月末をもって…」), too far off to read
+    svg.add(g([rect(-80, -110, 160, 220, "#f4f1e8", extra=' stroke="#c9c3b2" stroke-width="2"'),
+               path("M-56 -70h112M-56 -40h112M-56 -10h90M-56 20h112M-56 50h70", stroke="#6a6a6a", sw=5, op=0.45),
+               rect(-20, -118, 40, 14, "#e8dfa8", op=0.8)], transform="translate(130 1010) rotate(-3)"))
+    # the pavement under the awning, wet where the runoff lands
+    walk = svg.lg("walk", 0, 1620, 0, 1920, [(0, "#7a7f86"), (1, "#5a5f66")])
+    svg.add(rect(0, 1620, W, 300, walk), rect(0, 1616, W, 10, "#9aa0a6"))
+    svg.add(path("M0 1700L1080 1700M260 1626L200 1920M620 1626L660 1920", stroke="#555a61", sw=3, op=0.6))
+    svg.add(ellipse(860, 1660, 200, 24, "#a9b6c2", op=0.4), ripple(820, 1660, 50), ripple(930, 1664, 30))
+    # the tin awning over our heads: corrugations running out towards the street, a rusty edge
+    svg.add(rect(0, 0, W, 250, "#4d535a"))
+    ribs = []
+    for i in range(-2, 26):
+        x0 = i * 48
+        ribs.append(f"M{f(540 + (x0 - 540) * 0.55)} 0L{f(x0)} 236L{f(x0 + 24)} 236L{f(540 + (x0 + 24 - 540) * 0.55)} 0Z")
+    svg.add(path("".join(ribs), fill="#6a7179"))
+    svg.add(rect(0, 0, W, 250, svg.lg("tinsh", 0, 0, 0, 250, [(0, "#000000", 0.45), (1, "#000000", 0)])))
+    svg.add(rect(0, 222, W, 28, "#6b4a36"), rect(0, 222, W, 6, "#9a7052"), rect(0, 250, W, 8, "#000000", op=0.2))
+    svg.add(path("M80 236l10 14M300 236l8 12M520 236l12 14M760 236l8 12M980 236l10 14", stroke="#a4643a", sw=6, op=0.5))
+    # the runoff is heaviest where the corrugations dip, at a few places along the edge
+    svg.add(runoff(rng, [60, 204, 348, 444, 636, 828, 972, 1044], 252, 1620))
+    svg.add(drip_lines(rng, [60 + i * 96 for i in range(11)], 262, 1600))
+    return svg
+
+
+# ------------------------------------------------------------------ novel Haikei2: inside the shop
+# The shutter is up: a dark, dusty room, a wall of old umbrellas hung on rails, the ledger
+# on the counter, and one bare bulb whose light shows the dust.
+
+UMB_COLOURS = ("#8c4a44", "#3f4f72", "#5b6f52", "#a08048", "#4a4448", "#7a5a72", "#6a7f8a", "#9a6a48")
+
+
+def hung_umbrella(x, y, L, w, col, rng):
+    """A closed umbrella hanging from a rail by its crook: the crook at (x, y), the tip below."""
+    tip = y + L
+    body = (f"M{f(x)} {f(y + 40)}C{f(x + w * 0.55)} {f(y + 60)} {f(x + w * 0.5)} {f(y + L * 0.7)} {f(x + 3)} {f(tip - 16)}"
+            f"L{f(x - 3)} {f(tip - 16)}C{f(x - w * 0.5)} {f(y + L * 0.7)} {f(x - w * 0.55)} {f(y + 60)} {f(x)} {f(y + 40)}Z")
+    folds = (f"M{f(x - w * 0.2)} {f(y + 70)}Q{f(x - w * 0.15)} {f(y + L * 0.55)} {f(x - 1)} {f(tip - 24)}"
+             f"M{f(x + w * 0.22)} {f(y + 70)}Q{f(x + w * 0.12)} {f(y + L * 0.6)} {f(x + 1)} {f(tip - 24)}")
+    crook = f"M{f(x)} {f(y + 44)}L{f(x)} {f(y + 14)}Q{f(x)} {f(y - 12)} {f(x - 16)} {f(y - 12)}Q{f(x - 30)} {f(y - 12)} {f(x - 30)} {f(y + 4)}"
+    band = rect(x - w * 0.32, y + 92 + rng.uniform(0, 30), w * 0.64, 8, "#000000", op=0.25)
+    return (path(crook, stroke="#2a1e18", sw=9) + path(crook, stroke="#6a4a32", sw=5) +
+            path(body, fill=col, stroke="#1e1816", sw=2.5) + path(folds, stroke="#000000", sw=2.5, op=0.25) + band +
+            path(f"M{f(x)} {f(tip - 18)}L{f(x)} {f(tip)}", stroke="#b9b2a4", sw=4))
+
+
+def novel_shop_inside():
+    svg = Svg(W, H)
+    rng = rng_for("novel_shop_inside")
+    wall = svg.lg("wall", 0, 0, 0, H, [(0, "#2a221f"), (0.5, "#352a24"), (1, "#211a17")])
+    svg.add(rect(0, 0, W, H, wall))
+    # ceiling beams
+    svg.add(rect(0, 0, W, 150, "#1a1412"), rect(0, 140, W, 22, "#3a2c24"), rect(0, 140, W, 5, "#55402f"))
+    svg.add(path("".join(f"M{x} 0V140" for x in range(60, W, 240)), stroke="#2e2420", sw=30))
+    # the wall of umbrellas: three rails across the back wall, an umbrella on every hook
+    for row, (ry, L, w) in enumerate(((300, 330, 62), (700, 340, 64), (1100, 320, 60))):
+        svg.add(rect(0, ry - 16, W, 12, "#4a3a2e"), rect(0, ry - 16, W, 3, "#6e5642"))
+        x = 40 + row * 20
+        while x < W + 40:
+            col = rng.choice(UMB_COLOURS)
+            svg.add(hung_umbrella(x, ry, L + rng.uniform(-30, 20), w + rng.uniform(-8, 8), col, rng))
+            x += rng.uniform(62, 80)
+    # the wall shows between and behind them as old plaster
+    svg.add(rect(0, 160, W, 1500, svg.lg("wallfade", 0, 160, 0, 1660, [(0, "#000000", 0.1), (1, "#000000", 0.45)])))
+    # the counter on the right with the ledger of lent umbrellas, an umbrella stand on the left
+    top = svg.lg("counter", 0, 1180, 0, 1240, [(0, "#6e5240"), (1, "#4e3a2e")])
+    svg.add(rect(720, 1180, 360, 60, top), rect(720, 1240, 360, 420, "#3a2c24"), rect(720, 1180, 360, 6, "#8a6a52"))
+    svg.add(g([rect(-70, -10, 140, 20, "#d9d0bc", rx=3), path("M0 -10V10", stroke="#8a7e68", sw=3),
+               rect(-74, 6, 148, 8, "#5a3a30", rx=2)], transform="translate(900 1176) rotate(-4)"))
+    for x, col, L in ((92, "#3f4f72", 300), (132, "#8c4a44", 330), (170, "#5b6f52", 290), (208, "#a08048", 320)):
+        svg.add(hung_umbrella(x, 1330 - L, L, 46, col, rng))
+    svg.add(rect(40, 1300, 200, 360, "#4a3a30", rx=10), ellipse(140, 1300, 100, 20, "#2a201b", op=0.6))
+    svg.add(rect(0, 1660, W, 260, "#1c1614"), rect(0, 1656, W, 8, "#3a2c24"))
+    # darkness everywhere the bulb does not reach
+    svg.add(rect(0, 0, W, H, svg.rg("dark", 780, 300, 1300, [(0, "#000000", 0), (0.45, "#000000", 0.25),
+                                                           (1, "#000000", 0.75)])))
+    # one bare bulb on its cord, its light, and the dust shining in it
+    bx, by = 780, 290
+    svg.add(path(f"M{bx} 0L{bx} {by - 34}", stroke="#111111", sw=4), rect(bx - 12, by - 40, 24, 22, "#3a3430", rx=3))
+    svg.add(glow(svg, "bulbglow", bx, by, 560, "#ffd08a", 0.55))
+    cone = svg.lg("cone", 0, by, 0, 1500, [(0, "#ffe2b0", 0.28), (1, "#ffe2b0", 0)])
+    svg.add(path(f"M{bx - 30} {by}L{bx - 520} 1500L{bx + 420} 1500L{bx + 30} {by}Z", fill=cone,
+                 extra=f' filter="{svg.blur("conesoft", 18)}"'))
+    svg.add(ellipse(bx, by, 22, 26, "#fff4d6"), ellipse(bx, by, 12, 14, "#ffffff"))
+    dust = []
+    for _ in range(420):
+        t = rng.random() ** 0.8
+        y = by + 40 + t * 1200
+        half = 30 + t * 470
+        x = bx + rng.uniform(-half, half * 0.85)
+        r = rng.choice((1.5, 2, 2, 2.5, 3, 4)) if rng.random() < 0.93 else rng.uniform(5, 7)
+        dust.append(circle(x, y, r, "#fff1cf", op=round(rng.uniform(0.25, 0.85) * (1 - t * 0.6), 2)))
+    svg.add(g(dust))
+    sparkle = []
+    for _ in range(14):
+        x, y = bx + rng.uniform(-300, 260), by + rng.uniform(120, 800)
+        s = rng.uniform(6, 12)
+        sparkle.append(path(f"M{f(x - s)} {f(y)}L{f(x + s)} {f(y)}M{f(x)} {f(y - s)}L{f(x)} {f(y + s)}",
+                            stroke="#fff6dc", sw=2, op=0.7))
+    svg.add(g(sparkle))
     return svg
 
 

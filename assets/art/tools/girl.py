@@ -1,5 +1,7 @@
 # The girl who shelters from the rain with the player: short navy-black bob, a yellow
-# drop-shaped hair clip, a soft yellow raincoat, teal rain boots and a clear umbrella.
+# drop-shaped hair clip, a soft yellow raincoat, teal rain boots and a navy shoulder bag,
+# where her yellow folding umbrella stays: she holds no umbrella, except in the one stage
+# pose that shows the last rain, when she opens it at last.
 # The head is drawn once in its own units (face about 200 wide, chin at y=112) and placed
 # with a transform; the novel bust-up and the four stage poses share it.
 from svg import Svg, path, rect, ellipse, circle, g, f, drop_d
@@ -32,6 +34,13 @@ MOUTH_IN = "#8f3440"
 TONGUE = "#e57e7f"
 BLUSH = "#f39a98"
 UMB_LINE = "#eaf6ff"
+FOLD = "#f8d648"        # her folding umbrella, "too yellow"
+FOLD_SH = "#e2b532"
+FOLD_LINE = "#a9801c"
+BAG = "#41577c"
+BAG_SH = "#324563"
+BAG_HI = "#5b739b"
+BAG_LINE = "#1f2a40"
 HANDLE = "#8b5d3f"
 HANDLE_LINE = "#5c3a25"
 
@@ -337,10 +346,15 @@ def boot(cx, bottom, tilt=0):
     return g(inner, transform=f"rotate({tilt} {cx} {b})")
 
 
-def umbrella_canopy(svg, key, R=210, H=160):
-    """Front view of the clear umbrella; apex at (0, 0), rim at about y=H."""
-    fill = svg.lg("umb" + key, 0, 0, 0, H + 20, [(0, "#ffffff", 0.42), (0.6, "#dcefff", 0.22),
-                                                (1, "#c6e2f6", 0.3)])
+def umbrella_canopy(svg, key, R=210, H=160, folding=False):
+    """Front view of an open umbrella; apex at (0, 0), rim at about y=H. folding: her own
+    yellow folding umbrella, else a clear one."""
+    if folding:
+        fill = svg.lg("umb" + key, 0, 0, 0, H + 20, [(0, "#fde37a"), (0.6, FOLD), (1, FOLD_SH)])
+    else:
+        fill = svg.lg("umb" + key, 0, 0, 0, H + 20, [(0, "#ffffff", 0.42), (0.6, "#dcefff", 0.22),
+                                                    (1, "#c6e2f6", 0.3)])
+    line = FOLD_LINE if folding else UMB_LINE
     ribs_x = [R, R * 0.62, R * 0.21, -R * 0.21, -R * 0.62, -R]
     tip_y = lambda x: H + 14 * (1 - (x / R) ** 2)  # noqa: E731
     d = f"M{f(-R)} {f(H)}C{f(-R * 0.96)} {f(H * 0.28)} {f(-R * 0.52)} 0 0 0C{f(R * 0.52)} 0 {f(R * 0.96)} {f(H * 0.28)} {f(R)} {f(H)}"
@@ -351,9 +365,9 @@ def umbrella_canopy(svg, key, R=210, H=160):
         d += seg
         rim += seg
     d += "Z"
-    out = [path(d, fill=fill), path(d, stroke=UMB_LINE, sw=3, op=0.85)]
+    out = [path(d, fill=fill), path(d, stroke=line, sw=3, op=0.85)]
     ribs = "".join(f"M0 0Q{f(x * 0.9)} {f(H * 0.22)} {f(x)} {f(tip_y(x))}" for x in ribs_x[1:-1])
-    out.append(path(ribs, stroke="#ffffff", sw=2.5, op=0.55))
+    out.append(path(ribs, stroke=FOLD_LINE if folding else "#ffffff", sw=2.5, op=0.55))
     out.append(path(rim, stroke="#ffffff", sw=5, op=0.5))
     out.append(path(f"M{f(-R * 0.7)} {f(H * 0.5)}Q{f(-R * 0.55)} {f(H * 0.14)} {f(-R * 0.2)} {f(H * 0.05)}",
                     stroke="#ffffff", sw=7, op=0.6))
@@ -365,8 +379,12 @@ def umbrella_canopy(svg, key, R=210, H=160):
     return "".join(out)
 
 
-def umbrella_shaft(L):
-    """Shaft from the apex (0, 0) down to a hooked wooden handle at length L."""
+def umbrella_shaft(L, folding=False):
+    """Shaft from the apex (0, 0) down to a hooked wooden handle at length L; a folding
+    umbrella has a short straight grip instead."""
+    if folding:
+        return (path(f"M0 0L0 {f(L)}", stroke="#7d8690", sw=8) + path(f"M0 0L0 {f(L)}", stroke="#d9dee3", sw=4) +
+                rect(-9, L - 10, 18, 70, FOLD_SH, rx=8, extra=f' stroke="{FOLD_LINE}" stroke-width="3"'))
     return (path(f"M0 0L0 {f(L)}", stroke="#8ea3b5", sw=8) + path(f"M0 0L0 {f(L)}", stroke="#e6eef5", sw=4) +
             path(f"M0 {f(L - 6)}L0 {f(L + 34)}Q0 {f(L + 64)} -24 {f(L + 64)}Q-46 {f(L + 64)} -46 {f(L + 42)}",
                  stroke=HANDLE_LINE, sw=15) +
@@ -412,6 +430,23 @@ def umbrella_under(svg, key, R=215):
                  stroke="#ffffff", sw=7, op=0.55))
 
 
+def bag(x, y, w=118, h=100, rot=0):
+    """Her navy shoulder bag: the top-left corner of its body at (x, y)."""
+    inner = [rect(0, 0, w, h, BAG, rx=16, extra=f' stroke="{BAG_LINE}" stroke-width="3"'),
+             path(f"M0 {f(h * 0.55)}L{f(w)} {f(h * 0.55)}", stroke=BAG_SH, sw=6, op=0.6),
+             path(f"M4 16Q4 4 16 4L{f(w - 16)} 4Q{f(w - 4)} 4 {f(w - 4)} 16L{f(w - 4)} {f(h * 0.5)}"
+                  f"Q{f(w / 2)} {f(h * 0.62)} 4 {f(h * 0.5)}Z", fill=BAG_HI, stroke=BAG_LINE, sw=3),
+             rect(w / 2 - 8, h * 0.5, 16, 14, "#e9e2d0", rx=3, extra=f' stroke="{BAG_LINE}" stroke-width="2"'),
+             # a small yellow drop on the flap, like her hair clip
+             path(drop_d(w * 0.78, h * 0.38, 7, 16), fill=CLIP, extra=f' stroke="{CLIP_LINE}" stroke-width="2"')]
+    return g(inner, transform=f"translate({f(x)} {f(y)}) rotate({f(rot)})")
+
+
+def strap(p0, p1, w=12):
+    d = f"M{f(p0[0])} {f(p0[1])}L{f(p1[0])} {f(p1[1])}"
+    return path(d, stroke=BAG_LINE, sw=w + 5) + path(d, stroke=BAG_SH, sw=w)
+
+
 def _on(apex, ang, d):
     a = math.radians(ang)
     return apex[0] - d * math.sin(a), apex[1] + d * math.cos(a)
@@ -423,36 +458,36 @@ def kyara(n):
     hx, hy = STAND_HEAD
     top = 430
     svg.add(ellipse(300, 1080, 120, 13, "#1c2433", op=0.22))
-    if n == 1:  # standing under the open umbrella
-        apex, ang, grip = (258, 92), 5, 470
+    if n == 1:  # the last rain: standing under her yellow folding umbrella, opened at last
+        apex, ang, grip = (258, 150), 5, 380
         gx, gy = _on(apex, ang, grip)
         svg.add(hood(top), legs(770), coat(svg, k, top))
+        svg.add(bag(352, 600, rot=-6), strap((262, 440), (366, 606)))
         svg.add(arm((362, 470), (374, 560), (356, 628), "rest"))
         svg.add(place_head(svg, k, hx, hy, HEAD_S, expr="emi"))
-        svg.add(g(umbrella_shaft(grip + 18), transform=f"translate({apex[0]} {apex[1]}) rotate({ang})"))
+        svg.add(g(umbrella_shaft(grip + 18, folding=True), transform=f"translate({apex[0]} {apex[1]}) rotate({ang})"))
         svg.add(arm((238, 470), (206, 560), (gx - 2, gy - 12), "fist", ang=ang))
-        svg.add(g(umbrella_canopy(svg, k), transform=f"translate({apex[0]} {apex[1]}) rotate({ang})"))
-    elif n == 2:  # looking up at the rain, umbrella closed at her side
+        svg.add(g(umbrella_canopy(svg, k, R=180, H=140, folding=True),
+                  transform=f"translate({apex[0]} {apex[1]}) rotate({ang})"))
+    elif n == 2:  # looking up at the rain, her bag on her shoulder
         svg.add(hood(top), legs(770), coat(svg, k, top))
-        svg.add(g(umbrella_closed(svg, k, 420), transform="translate(398 640) rotate(-7)"))
-        svg.add(arm((362, 470), (384, 556), (392, 616), "fist", ang=-7))
+        svg.add(bag(356, 604, rot=-4), strap((262, 440), (372, 610)))
+        svg.add(arm((362, 470), (384, 556), (380, 626), "rest"))
         svg.add(place_head(svg, k, hx, hy - 4, HEAD_S, rot=-8, expr="lookup", lift=14, look=(3, -9)))
         svg.add(arm((238, 470), (236, 560), (286, 522), "fist"))
-    elif n == 3:  # sitting on a bench, umbrella leaning beside her
+    elif n == 3:  # sitting on a bench, her bag beside her
         dy = 128
         svg.add(bench_back(svg))
         svg.add(bench_seat(svg), hood(top + dy), legs(812), coat(svg, k, top + dy, sit=True))
-        svg.add(g(umbrella_closed(svg, k, 430), transform="translate(470 650) rotate(-10)"))
+        svg.add(bag(420, 684, w=126, h=98))
         svg.add(arm((238, 470 + dy), (224, 560 + dy), (268, 640 + dy), "fist"))
         svg.add(arm((362, 470 + dy), (376, 560 + dy), (332, 640 + dy), "fist"))
         svg.add(place_head(svg, k, hx, hy + dy, HEAD_S, rot=3, expr="meclose"))
-    elif n == 4:  # holding out a hand to catch the drops, umbrella on her shoulder
-        c = (380, 318)
-        svg.add(g(umbrella_under(svg, k, 205), transform=f"translate({c[0]} {c[1]})"))
+    elif n == 4:  # holding out a hand to catch the drops, the other on her bag's strap
         svg.add(hood(top), legs(770), coat(svg, k, top))
+        svg.add(bag(350, 606, rot=-6), strap((262, 440), (364, 612)))
         svg.add(place_head(svg, k, hx - 4, hy, HEAD_S, rot=-4, expr="emi", look=(-7, 2)))
-        svg.add(path(f"M{c[0]} {c[1]}L336 584", stroke="#8ea3b5", sw=8) + path(f"M{c[0]} {c[1]}L336 584", stroke="#e6eef5", sw=4))
-        svg.add(arm((362, 470), (382, 560), (338, 590), "fist"))
+        svg.add(arm((362, 470), (382, 560), (322, 556), "fist"))
         svg.add(arm((240, 470), (186, 520), (130, 530), "palm", ang=-8))
         for x, yy, r in ((118, 430, 6), (142, 380, 5), (100, 470, 5)):
             svg.add(path(drop_d(x, yy, r, r * 2.4), fill="#dff1ff", op=0.9,
@@ -539,6 +574,7 @@ def bust_front(svg):
     out.append(path("M452 722L414 640Q352 652 322 696L398 742Z", fill=COAT_HI, stroke=COAT_LINE, sw=lw))
     out.append(path("M448 722L486 640Q548 652 578 696L502 742Z", fill=COAT_HI, stroke=COAT_LINE, sw=lw))
     out.append(path("M404 724L348 698M496 724L552 698", stroke=COAT_SH, sw=3, op=0.8))
+    out.append(bust_bag())
     # sleeves
     for m in (False, True):
         out.append(path(_sleeve_d(m), fill=sleeve, stroke=COAT_LINE, sw=lw))
@@ -553,24 +589,19 @@ def bust_front(svg):
     for x, y, r in ((284, 744, 6), (612, 760, 5), (630, 812, 4), (262, 840, 4.5), (520, 900, 4)):
         out.append(circle(x, y, r, "#ffffff", op=0.6))
         out.append(circle(x - r * 0.3, y - r * 0.3, r * 0.4, "#ffffff", op=0.95))
-    # the closed umbrella held in both hands
-    fold = svg.lg("bumb", 410, 0, 490, 0, [(0, "#dcefff", 0.55), (0.5, "#ffffff", 0.7), (1, "#b9d6ea", 0.55)])
-    out.append(path("M436 1170Q414 1250 410 1320L490 1320Q486 1250 464 1170Z", fill=fold, stroke=UMB_LINE, sw=4))
-    out.append(path("M444 1190Q432 1250 430 1310M458 1190Q466 1250 470 1310", stroke="#ffffff", sw=3, op=0.7))
-    hook = "M450 1190L450 1092Q450 1040 406 1040Q364 1040 364 1082"
-    out.append(path(hook, stroke=HANDLE_LINE, sw=28) + path(hook, stroke=HANDLE, sw=18) +
-               path("M444 1090Q444 1054 410 1050", stroke="#b58660", sw=5, op=0.8))
-    # hands around the grip
-    for cx, cy, sx in ((450, 1126, -1), (448, 1180, 1)):
-        fingers = []
-        for i in range(4):
-            yy = -22 + i * 13.5
-            w = 30 - abs(i - 1.2) * 3
-            fingers.append(path(f"M-6 {f(yy)}L{f(w)} {f(yy)}Q{f(w + 8)} {f(yy + 6.5)} {f(w)} {f(yy + 13)}L-6 {f(yy + 13)}Z",
-                                fill=SKIN, stroke=SKIN_LINE, sw=3.5))
-        out.append(g([path("M-40 -26Q-44 0 -36 26L6 30L6 -28Z", fill=SKIN_SH, stroke=SKIN_LINE, sw=4)] + fingers +
-                     [path("M-34 -28Q-10 -38 12 -26Q18 -20 8 -16Q-12 -18 -30 -12Z", fill=SKIN, stroke=SKIN_LINE, sw=3.5)],
-                     transform=f"translate({cx} {cy}) scale({sx} 1)"))
+    # her hands clasped in front of her, empty: the umbrella stays in the bag
+    for sx, dx in ((1, -16), (-1, 16)):
+        out.append(g([path("M-30 -20Q-36 4 -26 26Q-4 38 22 28Q36 14 32 -8Q26 -26 4 -28Q-18 -30 -30 -20Z",
+                            fill=SKIN, stroke=SKIN_LINE, sw=4),
+                      path("M-2 -20Q10 -4 2 18M10 -22Q22 -4 14 20", stroke=SKIN_LINE, sw=2.5, op=0.55)],
+                     transform=f"translate({450 + dx} 1140) scale({sx} 1)"))
+    out.append(path("M440 1116Q452 1140 444 1166", stroke=SKIN_LINE, sw=3, op=0.7))
+    return "".join(out)
+
+
+def bust_bag():
+    """The bag at her left hip, its strap over her right shoulder and across the coat."""
+    return bag(600, 1150, w=190, h=150, rot=-4) + strap((318, 700), (640, 1158), w=20)
     return "".join(out)
 
 

@@ -26,6 +26,7 @@ def main():
     for n in range(1, 5):
         out(f"bg/haikei{n}.svg", bg.build(f"haikei{n}"))
     out("bg/novel_default.svg", bg.build("novel_default"))
+    out("bg/novel_shop_inside.svg", bg.build("novel_shop_inside"))
     for n in range(1, 5):
         out(f"girl/kyara{n}.svg", girl.kyara(n))
     for e in ("futu", "emi", "warai", "fuan", "meclose"):
