@@ -76,6 +76,20 @@ void BM_TextLayoutNewText(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLayoutNewText)->Unit(benchmark::kMicrosecond);
 
+// The line breaker alone on the 47-character line, with the phrase model and with the
+// strict rules only, so that the cost of the phrases shows on its own.
+void LineBreakerLayout(benchmark::State& state, ame::LineBreaker::Mode mode) {
+  Scene scene;
+  ame::LineBreaker breaker(mode);
+  ame::ScaledAdvances advances(scene.renderer->fonts(), 56.0f);
+  const std::u16string line = ame::Utf16FromUtf8(kLine);
+  for (auto _ : state) benchmark::DoNotOptimize(breaker.Layout(line, 56.0f, 900.0f, advances));
+}
+void BM_LineBreakPhrases(benchmark::State& state) { LineBreakerLayout(state, ame::LineBreaker::Mode::Phrases); }
+void BM_LineBreakStrictOnly(benchmark::State& state) { LineBreakerLayout(state, ame::LineBreaker::Mode::StrictOnly); }
+BENCHMARK(BM_LineBreakPhrases)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineBreakStrictOnly)->Unit(benchmark::kMicrosecond);
+
 // The same label drawn again: the layout comes from the cache.
 void BM_TextLayoutCached(benchmark::State& state) {
   Scene scene;

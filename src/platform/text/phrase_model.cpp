@@ -40,7 +40,7 @@ std::optional<PhraseModel> PhraseModel::FromJson(std::string_view json, std::str
         return std::nullopt;
       }
       const long long weight = value.get<long long>();
-      model.weights_[f][gram] = weight;
+      model.weights_[f][Key(gram)] = weight;
       total += weight;
     }
   }
@@ -59,10 +59,15 @@ const PhraseModel& PhraseModel::Japanese() {
   return model;
 }
 
+unsigned long long PhraseModel::Key(std::u16string_view gram) {
+  unsigned long long key = 0;
+  for (size_t i = 0; i < gram.size(); ++i) key |= static_cast<unsigned long long>(gram[i]) << (16 * i);
+  return key;
+}
+
 std::vector<int> PhraseModel::Boundaries(std::u16string_view text) const {
   std::vector<int> result;
   const int n = static_cast<int>(text.size());
-  std::u16string gram;
   for (int i = 1; i < n; ++i) {
     // Twice the score, so that half the total weight stays a whole number.
     long long score = -total_weight_;
@@ -71,8 +76,7 @@ std::vector<int> PhraseModel::Boundaries(std::u16string_view text) const {
       const int length = kFeatures[f].length;
       // An n-gram that would reach past either end of the text is not looked at.
       if (from < 0 || from + length > n) continue;
-      gram.assign(text.substr(static_cast<size_t>(from), static_cast<size_t>(length)));
-      const auto it = weights_[f].find(gram);
+      const auto it = weights_[f].find(Key(text.substr(static_cast<size_t>(from), static_cast<size_t>(length))));
       if (it != weights_[f].end()) score += 2 * it->second;
     }
     if (score > 0) result.push_back(i);

@@ -42,7 +42,10 @@ class PhraseModel {
 
   PhraseModel() = default;
 
-  std::array<std::unordered_map<std::u16string, long long>, kFeatures.size()> weights_;
+  // Up to three UTF-16 units packed into one number, the first in the low bits.
+  static unsigned long long Key(std::u16string_view gram);
+
+  std::array<std::unordered_map<unsigned long long, long long>, kFeatures.size()> weights_;
   long long total_weight_ = 0;  // the sum of every weight in every table
 };
 
