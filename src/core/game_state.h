@@ -30,7 +30,9 @@ struct G2ClassState {
   int R1 = 0;
   int R2 = 0;
   int Cup = 0;
-  float PointTime = 0.0f;  // running stage-two balance, shared with the tap handler
+  // Running stage-two balance, shared with the tap handler. Double precision so that no
+  // frame's gain is lost at large balances; stored as a float.
+  double PointTime = 0.0;
   int TimePlusShizuku = 0;
   float PlusShizukuTime = 0.0f;
   float T60 = 60.0f;

@@ -34,7 +34,7 @@ void Ame::VisitFields(FieldVisitor& f) {
 }
 
 void Ame::ShowBalance() {
-  if (IsBottleTier(state().Ame.Cup) && Point) Point->SetText(BalanceText(PointTime, state().Ame.Cup));
+  if (IsBottleTier(state().Ame.Cup) && Point) Point->SetText(BalanceText(static_cast<float>(PointTime), state().Ame.Cup));
 }
 
 void Ame::Setup() {
@@ -57,7 +57,7 @@ void Ame::Setup() {
   if (IsBottleTier(s.Cup) && PointSlider) PointSlider->max_value = static_cast<float>(s.Cup);
   s.TimePlusShizuku = Read(store(), keys::PlusShizuku);
   PointTime = Read(store(), keys::NowShizuku);
-  if (PointSlider) PointSlider->value = PointTime;
+  if (PointSlider) PointSlider->value = static_cast<float>(PointTime);
   ShowBalance();
 
   // The first flag that is set tells why the screen was reloaded; only it is cleared.
@@ -106,20 +106,20 @@ void Ame::Tick(float dt) {
   }
 
   // 2. Drops accumulate: the rate is formed as an integer, then made a float.
-  PointTime += dt * static_cast<float>(s.TimePlusShizuku + 1);
+  PointTime += static_cast<double>(dt) * static_cast<double>(s.TimePlusShizuku + 1);
 
   // 3. Once per save period the running balance is shown and stored.
   s.PlusShizukuTime -= dt;
   if (s.PlusShizukuTime <= 0.0f) {
-    if (PointSlider) PointSlider->value = PointTime;
+    if (PointSlider) PointSlider->value = static_cast<float>(PointTime);
     ShowBalance();
-    Write(store(), keys::NowShizuku, PointTime);
+    Write(store(), keys::NowShizuku, static_cast<float>(PointTime));
     store().Save();
     s.PlusShizukuTime = kSavePeriod;
   }
 
   // 4. The bottle holds no more than its capacity (after the save, as the game always did).
-  if (PointTime >= static_cast<float>(s.Cup)) PointTime = static_cast<float>(s.Cup);
+  if (PointTime >= static_cast<double>(s.Cup)) PointTime = static_cast<double>(s.Cup);
 
   // 5. The track has ended: store a new random one and reload.
   if (s.MusicStopF) {

@@ -34,7 +34,9 @@ class Ame : public GameComponent, public StageScreenRefs {
  private:
   void ShowBalance();
 
-  float PointTime = 0.0f;  // running balance
+  // Running balance. Kept in double precision: at a balance of a million a float step is
+  // larger than one frame's gain, which would be lost entirely. Stored as a float.
+  double PointTime = 0.0;
   float time = 2.0f;       // countdown of the move to the episode list
   float time3 = 3.0f;      // life of the reward popup
   bool TimeYoseiF = false;  // a fairy prompt was placed during this load

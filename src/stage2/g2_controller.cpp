@@ -24,7 +24,7 @@ void ShowStageTwoBalance(TextLabel* label, float balance, int capacity) {
 
 void G2::VisitFields(FieldVisitor& f) { VisitStageScreenRefs(f, *this); }
 
-void G2::ShowBalance() { ShowStageTwoBalance(Point, state().G2.PointTime, state().G2.Cup); }
+void G2::ShowBalance() { ShowStageTwoBalance(Point, static_cast<float>(state().G2.PointTime), state().G2.Cup); }
 
 void G2::Setup() {
   G2ClassState& s = state().G2;
@@ -46,7 +46,7 @@ void G2::Setup() {
   s.TimePlusShizuku = Read(store(), keys::PlusShizuku2OnStage);
   // Whatever taps and time added since the last save is dropped here: the store counts.
   s.PointTime = Read(store(), keys::NowShizuku2);
-  if (PointSlider) PointSlider->value = s.PointTime;
+  if (PointSlider) PointSlider->value = static_cast<float>(s.PointTime);
   ShowBalance();
 
   if (s.ShopChangeF) {
@@ -68,21 +68,21 @@ void G2::Tick(float dt) {
   Game& g = game();
 
   // 1. Drops trickle in at the stored rate alone: stage two has no base drop.
-  s.PointTime += dt * static_cast<float>(s.TimePlusShizuku);
+  s.PointTime += static_cast<double>(dt) * static_cast<double>(s.TimePlusShizuku);
 
   // 2. Once per save period the running balance, taps included, is shown and stored.
   s.PlusShizukuTime -= dt;
   if (s.PlusShizukuTime <= 0.0f) {
-    if (PointSlider) PointSlider->value = s.PointTime;
+    if (PointSlider) PointSlider->value = static_cast<float>(s.PointTime);
     ShowBalance();
-    Write(store(), keys::NowShizuku2, s.PointTime);
+    Write(store(), keys::NowShizuku2, static_cast<float>(s.PointTime));
     store().Save();
     s.PlusShizukuTime = kSavePeriod;
   }
 
   // 3. The bottle holds no more than its capacity; after the save, so a save may store
   // one frame's gain and the taps since the last tick above it.
-  if (s.PointTime >= static_cast<float>(s.Cup)) s.PointTime = static_cast<float>(s.Cup);
+  if (s.PointTime >= static_cast<double>(s.Cup)) s.PointTime = static_cast<double>(s.Cup);
 
   // 4. The popup goes three seconds after the load.
   time3 -= dt;

@@ -15,8 +15,8 @@ namespace ame {
 // sum to the bottle and stores it with its next save period.
 void Btn::PUSH() {
   G2ClassState& s = state().G2;
-  s.PointTime += static_cast<float>(Read(store(), keys::Push2));
-  ShowStageTwoBalance(Txt1, s.PointTime, Read(store(), keys::Botoru2));
+  s.PointTime += static_cast<double>(Read(store(), keys::Push2));
+  ShowStageTwoBalance(Txt1, static_cast<float>(s.PointTime), Read(store(), keys::Botoru2));
 }
 
 void TapEffect::VisitFields(FieldVisitor& f) {
