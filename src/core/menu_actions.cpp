@@ -25,9 +25,11 @@ void Btn::PraivasyURL() { game().services.browser->Open(game().config.privacy_ur
 void Btn::AmeURL() { game().services.browser->Open(game().config.store_url); }
 
 void Btn::Reset() {
-  // Deleting is visible at once; the stage-two screen's first save period makes it durable.
-  // Our platform keeps nothing else in the device store, so one delete covers both stores.
+  // Saved at once like every other change: a game closed before stage two's first save
+  // period must not find the old progress again. Our platform keeps nothing else in the
+  // device store, so one delete covers both stores.
   store().DeleteAll();
+  store().Save();
   LoadScreen(game(), Screen::G2);
 }
 

@@ -240,7 +240,7 @@ TEST(FlowTest, TheThreeWebButtonsOpenTheConfiguredAddresses) {
   EXPECT_EQ(app->engine().screen_name(), "Ame");
 }
 
-TEST(StoreActionsTest, ResetClearsEveryKeyWithoutSavingAndShowsStageTwo) {
+TEST(StoreActionsTest, ResetClearsEveryKeySavesAtOnceAndShowsStageTwo) {
   TempDir dir;
   {
     auto app = MakeTestApp(dir.path());
@@ -250,18 +250,37 @@ TEST(StoreActionsTest, ResetClearsEveryKeyWithoutSavingAndShowsStageTwo) {
     Write(app->store(), keys::Botoru, 2500);
     Write(app->store(), keys::zikan, std::string("abc"));
     app->store().Save();
-    const uint64_t saves = app->store().save_count();
     const GameState before = app->state();
     Tap(*app, "SettingOpen");
     Tap(*app, "Setting/ResetOpen");
+    const uint64_t saves = app->store().save_count();
     Tap(*app, "Setting/ResetConfirm/ResetYes");
     for (const KeyInfo& key : kAllKeys) EXPECT_FALSE(app->store().Has(key.name)) << key.name;
     EXPECT_EQ(Read(app->store(), keys::Botoru), 500);
-    EXPECT_EQ(app->store().save_count(), saves);  // the reset itself saves nothing
+    EXPECT_EQ(app->store().save_count(), saves + 1) << "the reset is saved in the step that makes it";
     EXPECT_EQ(app->state().Sound.Instance, before.Sound.Instance);  // class-level state is kept
-    app->Frame(1.0f / 60.0f);
-    EXPECT_EQ(app->engine().screen_name(), "G2");
+    // The game is closed before stage two has run a single tick (and so saved anything).
   }
+  auto reopened = MakeTestApp(dir.path());
+  ASSERT_NE(reopened, nullptr);
+  for (const KeyInfo& key : kAllKeys) EXPECT_FALSE(reopened->store().Has(key.name)) << key.name << " came back";
+  EXPECT_EQ(Read(reopened->store(), keys::NowShizuku), 0.0f);
+  EXPECT_EQ(Read(reopened->store(), keys::Botoru), 500);
+}
+
+TEST(StoreActionsTest, ResetShowsStageTwoWithAnEmptyBalance) {
+  TempDir dir;
+  auto app = MakeTestApp(dir.path());
+  ASSERT_NE(app, nullptr);
+  PlayToStageOne(*app);
+  Write(app->store(), keys::NowShizuku2, 4321.0f);
+  app->store().Save();
+  Tap(*app, "SettingOpen");
+  Tap(*app, "Setting/ResetOpen");
+  Tap(*app, "Setting/ResetConfirm/ResetYes");
+  app->Frame(1.0f / 60.0f);
+  EXPECT_EQ(app->engine().screen_name(), "G2");
+  EXPECT_LT(app->state().G2.PointTime, 1.0);
 }
 
 TEST(StoreActionsTest, PointOverwritesBothBalancesSavesAndShowsStageTwo) {
