@@ -15,6 +15,7 @@ struct AmeClassState {
   bool DogaF = false;           // reloaded after a video reward: popup
   bool MusicStopF = false;      // the track has ended: pick a new one
   bool SceneF = false;          // moving between stage one and the episode list
+  uint64_t SetUpAtLoad = 0;     // the engine's load count at stage one's last set-up
   int R1 = 0;                   // character shown (1..4; 5 = none)
   int R2 = 0;                   // background shown (1..4)
   int Cup = 0;                  // bottle capacity

@@ -43,6 +43,13 @@ void Ame::Setup() {
   g.services.display->KeepAwake(true);
   state().StorySelect.FadeF = false;
 
+  // The move to the episode list outlives reloads of this screen only: a player who left
+  // stage one another way (タイトル, はじめから) before it came did not ask to be taken
+  // there on the next visit.
+  const bool reload_of_stage_one = g.engine.loads() == s.SetUpAtLoad + 1;
+  if (!reload_of_stage_one) s.SceneF = false;
+  s.SetUpAtLoad = g.engine.loads();
+
   ShowTrack(g, Music);
   (g.random().Range(1, 3) == 1 ? Ame1 : Ame2)->SetActive(true);
 

@@ -132,6 +132,66 @@ TEST(FlowTest, SceneFMovesToTheEpisodeListTwoSecondsLaterWithoutTheRain) {
   EXPECT_TRUE(SourceOf(*app, "音楽")->IsPlaying());
 }
 
+// おはなし and then another way off stage one within the two seconds: the move is
+// cancelled, and the next visit to stage one stays there.
+TEST(FlowTest, LeavingStageOneAnotherWayCancelsThePendingMove) {
+  struct Way {
+    const char* name;
+    std::vector<const char*> taps;  // from stage one to the title screen
+  };
+  const Way ways[] = {
+      {"タイトル", {"HomeButton"}},
+      {"はじめから", {"SettingOpen", "Setting/ResetOpen", "Setting/ResetConfirm/ResetYes", "Menu/HomeButton"}},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TempDir dir;
+    auto app = MakeTestApp(dir.path());
+    ASSERT_NE(app, nullptr);
+    PlayToStageOne(*app);
+    Tap(*app, "StoryButton");
+    RunFor(*app, 0.5);
+    for (const char* control : way.taps) {
+      Tap(*app, control);
+      app->Frame(1.0f / 60.0f);
+    }
+    ASSERT_EQ(app->engine().screen_name(), "Title");
+    Tap(*app, "Start");
+    app->Frame(1.0f / 60.0f);
+    app->Frame(1.0f / 60.0f);
+    ASSERT_EQ(app->engine().screen_name(), "Ame");
+    testing::KeepMusicLooping(*app);
+    RunFor(*app, 4.0);
+    EXPECT_EQ(app->engine().screen_name(), "Ame") << "an unasked move to the episode list";
+    EXPECT_FALSE(app->state().Ame.SceneF);
+    // おはなし still works afterwards.
+    Tap(*app, "StoryButton");
+    RunFor(*app, 2.1);
+    EXPECT_EQ(app->engine().screen_name(), "Story");
+  }
+}
+
+// A reload of stage one itself (a track choice, a purchase, a track end) is no way off it:
+// the move goes on, two seconds after the reload.
+TEST(FlowTest, AReloadOfStageOneKeepsThePendingMove) {
+  TempDir dir;
+  auto app = MakeTestApp(dir.path());
+  ASSERT_NE(app, nullptr);
+  PlayToStageOne(*app);
+  testing::KeepMusicLooping(*app);
+  Tap(*app, "StoryButton");
+  RunFor(*app, 0.5);
+  const uint64_t loads = app->engine().loads();
+  Tap(*app, "Setting/Track3");
+  app->Frame(1.0f / 60.0f);
+  ASSERT_EQ(app->engine().loads(), loads + 1);
+  ASSERT_EQ(app->engine().screen_name(), "Ame");
+  testing::KeepMusicLooping(*app);
+  EXPECT_TRUE(app->state().Ame.SceneF);
+  RunFor(*app, 2.1);
+  EXPECT_EQ(app->engine().screen_name(), "Story");
+}
+
 TEST(FlowTest, TheRainIsCutAtNineteenTwentySeventhsOfItsVolume) {
   TempDir dir;
   auto app = MakeTestApp(dir.path());
