@@ -26,6 +26,12 @@ void Btn::SendScore(Game& game, int score) {
 void RankingSaveCompletion::operator()(const std::optional<RecordError>& error) const {
   if (error) {
     game_->log().Line("ranking send error: " + error->message);
+    // A record the server no longer knows is forgotten, so that the next send creates a
+    // new one; an id stored meanwhile by another send's answer is kept.
+    if (error->unknown_record && Read(game_->store, keys::zikan) == rankingClass->ObjectId()) {
+      Write(game_->store, keys::zikan, std::string());
+      game_->store.Save();
+    }
     return;
   }
   game_->log().Line("ranking send success");

@@ -5,6 +5,7 @@
 
 #include "core/btn.h"
 #include "core/keys.h"
+#include "platform/backend/http_record_service.h"
 #include "platform/engine/element.h"
 #include "ranking/ranking_game_support.h"
 #include "server/ranking_server_support.h"
@@ -110,6 +111,58 @@ TEST_F(RankingSendTest, TwoSendsBeforeTheFirstIdIsStoredBothCreateAndTheLastStor
   EXPECT_EQ(server_.storage().Count(), 2);
   EXPECT_EQ(ServerValue(kept), 40);
   EXPECT_EQ(StoredId(*app_), kept);
+}
+
+// The server's database was replaced: the stored id names nothing there any more. The
+// update's 404 makes the game forget it, and the next send creates a new record.
+TEST_F(RankingSendTest, AnIdTheServerNoLongerKnowsIsForgottenAndTheNextSendCreatesARecord) {
+  SetPlayTime(30);
+  SaveAndWait();
+  const std::string old_id = StoredId(*app_);
+  ASSERT_FALSE(old_id.empty());
+
+  LiveRankingServer replaced;
+  ASSERT_TRUE(replaced.started());
+  std::unique_ptr<RecordService> client =
+      MakeHttpRecordService(app_->engine(), HttpRecordOptions{replaced.endpoint(), kTestRankingKey});
+  game().services.records = client.get();
+
+  SetPlayTime(31);
+  SaveAndWait();
+  EXPECT_EQ(CountLog(*app_, "ranking send error"), 1);
+  EXPECT_EQ(StoredId(*app_), "") << "the dead id is forgotten";
+  EXPECT_EQ(replaced.storage().Count(), 0);
+
+  SetPlayTime(32);
+  SaveAndWait();
+  const std::string new_id = StoredId(*app_);
+  ASSERT_FALSE(new_id.empty());
+  EXPECT_EQ(replaced.storage().Count(), 1);
+  EXPECT_EQ(replaced.storage().Get(new_id), 32);
+
+  // From then on the new record is updated, and a new process on the save keeps it.
+  SetPlayTime(33);
+  SaveAndWait();
+  EXPECT_EQ(StoredId(*app_), new_id);
+  EXPECT_EQ(replaced.storage().Count(), 1);
+  EXPECT_EQ(replaced.storage().Get(new_id), 33);
+  game().services.records = nullptr;
+  client.reset();
+  app_.reset();
+  app_ = MakeRankingGame(save_.path(), replaced.endpoint(), kTestRankingKey);
+  ASSERT_NE(app_, nullptr);
+  EXPECT_EQ(StoredId(*app_), new_id);
+}
+
+TEST_F(RankingSendTest, ADeadIdsAnswerKeepsAnIdStoredMeanwhile) {
+  Write(app_->store(), keys::zikan, std::string("NoSuchRecordOnThisServer"));
+  SetPlayTime(7);
+  Btn::Save(game());
+  // Another send's answer stored a fresh id before this one's 404 arrives.
+  Write(app_->store(), keys::zikan, std::string("AFresherIdFromAnotherSend"));
+  ASSERT_TRUE(PumpUntilAnswered(*app_));
+  EXPECT_EQ(CountLog(*app_, "ranking send error"), 1);
+  EXPECT_EQ(StoredId(*app_), "AFresherIdFromAnotherSend");
 }
 
 // A control on the current screen that carries a Btn, as a screen file would give it.

@@ -225,6 +225,7 @@ class HttpRecordService final : public RecordService {
     }
     long status = 0;
     curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 404 && !request.create) return RecordError{"HTTP status 404: the record is unknown", true};
     if (status < 200 || status > 299) return RecordError{"HTTP status " + std::to_string(status)};
     const nlohmann::json answer = nlohmann::json::parse(request.answer, nullptr, false);
     if (answer.is_discarded() || !answer.is_object()) return RecordError{"answer is not a JSON object"};

@@ -32,6 +32,9 @@ class BackendRecord {
 
 struct RecordError {
   std::string message;  // for the developer log; never holds the application key
+  // The service does not know the object id an update named (its records were replaced):
+  // that id will never work again, unlike after any other error.
+  bool unknown_record = false;
 };
 
 // `error` is empty on success; by then a newly created record carries its object id.
