@@ -112,6 +112,55 @@ TEST(DriverTest, TheScreenFilesMustBeTheGamesSevenScreens) {
   }
 }
 
+// A data folder whose screens are a copy of the shipped ones (the assets are shared).
+std::string DataWithScreens(const TempDir& dir) {
+  const std::string root = dir.File("data");
+  fs::create_directories(root);
+  fs::copy(testing::ShippedDataRoot() + "/screens", root + "/screens", fs::copy_options::recursive);
+  fs::create_directory_symlink(fs::absolute(testing::ShippedDataRoot() + "/assets"), root + "/assets");
+  return root;
+}
+
+struct BrokenScreen {
+  const char* name;
+  std::string from, to;  // in Title.json
+  const char* expected;
+};
+
+TEST(DriverTest, HostileScreenFilesStopTheStartWithAClearErrorNotACrash) {
+  std::string deep = R"({"name": "Starter", "active": false, "components": [{"type": "StartMae"}], "children": [)";
+  constexpr int kLevels = 10000;
+  for (int i = 0; i < kLevels; ++i) deep += R"({"name": "n", "children": [)";
+  for (int i = 0; i < kLevels; ++i) deep += "]}";
+  deep += "]}";
+  const BrokenScreen cases[] = {
+      {"a number beyond any double", "\"pos\": [0, 300]", "\"pos\": [1e999, 300]",
+       "screens/Title.json: not valid JSON: [json.exception.out_of_range.406] number overflow"},
+      {"a number beyond any float", "\"pos\": [0, 300]", "\"pos\": [1e300, 300]",
+       "screens/Title.json: element \"Title/TitleText\": \"pos\" must be [x, y]"},
+      {"a colour beyond any float", "\"text\": {\"value\": \"雨\", \"size\": 300}",
+       "\"text\": {\"value\": \"雨\", \"size\": 300}, \"color\": [1, 1, -1e300]",
+       "screens/Title.json: element \"Title/TitleText\": \"color\" must be [r, g, b] or [r, g, b, a]"},
+      {"children nested 10,000 deep", R"({"name": "Starter", "active": false, "components": [{"type": "StartMae"}]})",
+       deep, "screens/Title.json: lists and objects nested more than 64 deep"},
+  };
+  for (const BrokenScreen& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string data = DataWithScreens(dir);
+    std::ifstream in(data + "/screens/Title.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find(c.from), std::string::npos);
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    fs::remove(data + "/screens/Title.json");
+    std::ofstream(data + "/screens/Title.json") << text;
+    const std::string script = WriteFile(dir, "s.ame", "expect screen Title\n");
+    const GameRun run = RunGame("--headless --script " + script + " --data-dir " + dir.File("save"), "AME_DATA_ROOT=" + data);
+    EXPECT_EQ(run.status, 2) << run.output.substr(0, 2000);
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output.substr(0, 2000);
+  }
+}
+
 TEST(DriverTest, UnknownOptionsAreRefused) {
   const GameRun run = RunGame("--fullscreen");
   EXPECT_EQ(run.status, 2);

@@ -1,8 +1,10 @@
 #include "platform/engine/screen_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -28,21 +30,56 @@ struct LoadFault {
 
 [[noreturn]] void Fail(const std::string& element, const std::string& problem) { throw LoadFault{element, problem}; }
 
+// Lists and objects inside one another, at most: the shipped screens need about a dozen,
+// and building a tree walks it recursively, so a file nested thousands deep would
+// overflow the stack.
+constexpr int kMaxNesting = 64;
+
+// How deeply the lists and objects of JSON text nest (strings skipped).
+int Nesting(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// A number that a float holds: 1e300 would become infinity and place or size an
+// element nowhere.
+bool ReadFloat(const json& j, float* out) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  *out = static_cast<float>(d);
+  return true;
+}
+
 bool ReadColor(const json& j, Color* out) {
   if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
-  for (const auto& v : j)
-    if (!v.is_number()) return false;
-  out->r = j[0].get<float>();
-  out->g = j[1].get<float>();
-  out->b = j[2].get<float>();
-  out->a = j.size() == 4 ? j[3].get<float>() : 1.0f;
+  Color c;
+  if (!ReadFloat(j[0], &c.r) || !ReadFloat(j[1], &c.g) || !ReadFloat(j[2], &c.b)) return false;
+  c.a = 1.0f;
+  if (j.size() == 4 && !ReadFloat(j[3], &c.a)) return false;
+  *out = c;
   return true;
 }
 
 bool ReadVec2(const json& j, Vec2* out) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-  out->x = j[0].get<float>();
-  out->y = j[1].get<float>();
+  if (!j.is_array() || j.size() != 2) return false;
+  Vec2 v;
+  if (!ReadFloat(j[0], &v.x) || !ReadFloat(j[1], &v.y)) return false;
+  *out = v;
   return true;
 }
 
@@ -69,8 +106,7 @@ class AssignVisitor : public FieldVisitor {
   }
   void Float(const std::string& name, float& value) override {
     if (const json* v = Take(name)) {
-      if (!v->is_number()) Bad(name, "a number");
-      value = v->get<float>();
+      if (!ReadFloat(*v, &value)) Bad(name, "a number within the range of a float");
     }
   }
   void Bool(const std::string& name, bool& value) override {
@@ -320,12 +356,14 @@ class TreeBuilder {
       label->SetText(it->get<std::string>());
     }
     if (auto it = t.find("size"); it != t.end()) {
-      if (!it->is_number() || it->get<float>() <= 0) Fail(path, "text \"size\" must be a positive number");
-      label->font_size = it->get<float>();
+      float size = 0.0f;
+      if (!ReadFloat(*it, &size) || size <= 0) Fail(path, "text \"size\" must be a positive number");
+      label->font_size = size;
     }
     if (auto it = t.find("lineSpacing"); it != t.end()) {
-      if (!it->is_number() || it->get<float>() <= 0) Fail(path, "text \"lineSpacing\" must be a positive number");
-      label->line_spacing = it->get<float>();
+      float spacing = 0.0f;
+      if (!ReadFloat(*it, &spacing) || spacing <= 0) Fail(path, "text \"lineSpacing\" must be a positive number");
+      label->line_spacing = spacing;
     }
     if (auto it = t.find("align"); it != t.end()) {
       const std::string a = it->is_string() ? it->get<std::string>() : "";
@@ -350,8 +388,7 @@ class TreeBuilder {
     auto slider = std::make_unique<SliderDrawable>();
     auto number = [&](const char* key, float* out) {
       if (auto it = s.find(key); it != s.end()) {
-        if (!it->is_number()) Fail(path, std::string("slider \"") + key + "\" must be a number");
-        *out = it->get<float>();
+        if (!ReadFloat(*it, out)) Fail(path, std::string("slider \"") + key + "\" must be a number");
       }
     };
     number("value", &slider->value);
@@ -430,6 +467,7 @@ std::unique_ptr<Element> ScreenLoader::Build(Engine& engine, const std::string& 
     }
     std::stringstream text;
     text << in.rdbuf();
+    if (Nesting(text.str()) > kMaxNesting) return BuildFromText(engine, name, text.str(), file, error);
     auto parsed = std::make_shared<ParsedScreen>();
     parsed->document = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
     if (parsed->document.is_discarded()) return BuildFromText(engine, name, text.str(), file, error);
@@ -442,12 +480,17 @@ std::unique_ptr<Element> ScreenLoader::Build(Engine& engine, const std::string& 
 std::unique_ptr<Element> ScreenLoader::BuildFromText(Engine& engine, const std::string& name,
                                                      const std::string& json_text, const std::string& file,
                                                      std::string* error) const {
+  if (Nesting(json_text) > kMaxNesting) {
+    *error = file + ": lists and objects nested more than " + std::to_string(kMaxNesting) + " deep";
+    return nullptr;
+  }
   json doc = json::parse(json_text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) {
-    // Parse again with exceptions for the position of the fault.
+    // Parse again with exceptions for the position of the fault (a number too large for
+    // a double is not a parse error but an out-of-range one).
     try {
       (void)json::parse(json_text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
       *error = file + ": not valid JSON: " + e.what();
       return nullptr;
     }
