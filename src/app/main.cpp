@@ -11,6 +11,7 @@
 #include "app/paths.h"
 #include "app/script_runner.h"
 #include "app/window.h"
+#include "platform/backend/http_record_service.h"
 
 namespace {
 
@@ -143,6 +144,16 @@ int main(int argc, char** argv) {
   if (!cli.video.empty()) config.video_mode = cli.video;
   if (!ame::ValidateConfig(config, &error)) {
     std::fprintf(stderr, "ame: config error: %s\n", error.c_str());
+    return 2;
+  }
+  // The ranking client's own check, at start rather than at the first send.
+  if (!ame::IsAllowedRecordEndpoint(config.ranking_endpoint, &error)) {
+    std::fprintf(stderr, "ame: config error: ranking.endpoint %s (got \"%s\")\n", error.c_str(),
+                 config.ranking_endpoint.c_str());
+    return 2;
+  }
+  if (cli.headless && std::filesystem::is_directory(cli.script, ec)) {
+    std::fprintf(stderr, "ame: --script %s is a folder, not a script file\n", cli.script.c_str());
     return 2;
   }
 

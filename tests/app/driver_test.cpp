@@ -161,6 +161,47 @@ TEST(DriverTest, HostileScreenFilesStopTheStartWithAClearErrorNotACrash) {
   }
 }
 
+// Start-up refuses what cannot be right, before the game starts, with exit status 2.
+TEST(DriverTest, FoldersForFilesAndEndpointsThatCannotCarryTheKeyAreRefusedAtStart) {
+  TempDir dir;
+  fs::create_directories(dir.File("folder"));
+  const std::string script = WriteFile(dir, "ok.ame", "expect screen Title\n");
+  const std::string save = " --data-dir " + dir.File("save");
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a folder as the config", "--config " + dir.File("folder") + " --headless --script " + script + save,
+       "folder: is a folder, not a config file"},
+      {"a folder as the script", "--headless --script " + dir.File("folder") + save,
+       "--script " + dir.File("folder") + " is a folder, not a script file"},
+      {"an ftp endpoint on loopback", "--ranking-endpoint ftp://127.0.0.1:8787 --headless --script " + script + save,
+       "ranking.endpoint must be an https:// address, or http:// on a loopback address"},
+      {"an ftp endpoint", "--ranking-endpoint ftp://ranking.example.com --headless --script " + script + save,
+       "ranking.endpoint must be an https:// address"},
+      {"an endpoint with a space", "--ranking-endpoint 'https://ranking.example.com/a b' --headless --script " + script + save,
+       "ranking.endpoint must not contain spaces"},
+      {"an endpoint without a host", "--ranking-endpoint https:// --headless --script " + script + save,
+       "ranking.endpoint not a valid address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GameRun run = RunGame(c.args);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+  }
+}
+
+TEST(DriverTest, AConfigFileThatBeginsWithAByteOrderMarkIsRead) {
+  TempDir dir;
+  const std::string config = WriteFile(dir, "ame.conf", "\xEF\xBB\xBF[display]\nwindow_width = 600\n");
+  const std::string script = WriteFile(dir, "ok.ame", "expect screen Title\n");
+  const GameRun run = RunGame("--config " + config + " --headless --script " + script + " --data-dir " + dir.File("save"));
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
 TEST(DriverTest, UnknownOptionsAreRefused) {
   const GameRun run = RunGame("--fullscreen");
   EXPECT_EQ(run.status, 2);
@@ -200,6 +241,9 @@ TEST(ConfigTest, FilesAreReadOverTheDefaultsAndBadValuesNameTheirKey) {
       {"[ads]\nvideo = sometimes\n", "ads.video must be one of supported unsupported nostock fail"},
       {"[debug\ncontrols = yes\n", "c.conf:1: a section header must end with ]"},
       {"[debug]\ncontrols\n", "c.conf:2: expected key = value"},
+      {"\xEF\xBB\xBF[display]\nwindow_width = 600\n", ""},
+      {"\xEF\xBB\xBF# a comment after the mark\n", ""},
+      {"[display]\n\xEF\xBB\xBFwindow_width = 600\n", "c.conf:2: unknown key display.\xEF\xBB\xBFwindow_width"},
   };
   for (const ConfigCase& c : cases) {
     TempDir dir;

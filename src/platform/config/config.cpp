@@ -1,9 +1,11 @@
 #include "platform/config/config.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <algorithm>
 
 namespace ame {
 
@@ -135,6 +137,11 @@ bool IsLoopbackHost(const std::string& url) {
 }  // namespace
 
 bool LoadConfigFile(const std::string& path, Config* config, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *error = path + ": is a folder, not a config file";
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     *error = path + ": cannot be read";
@@ -146,6 +153,8 @@ bool LoadConfigFile(const std::string& path, Config* config, std::string* error)
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    // Some editors begin a UTF-8 file with a byte-order mark.
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     const std::string where = path + ":" + std::to_string(number) + ": ";
     const std::string t = Trim(line);
     if (t.empty() || t[0] == '#' || t[0] == ';') continue;
@@ -176,6 +185,10 @@ bool LoadConfigFile(const std::string& path, Config* config, std::string* error)
       return false;
     }
   }
+  if (in.bad()) {
+    *error = path + ": cannot be read";
+    return false;
+  }
   if (!ValidateConfig(next, error)) {
     *error = path + ": " + *error;
     return false;
@@ -185,8 +198,23 @@ bool LoadConfigFile(const std::string& path, Config* config, std::string* error)
 }
 
 bool ValidateConfig(const Config& config, std::string* error) {
+  const std::string& endpoint = config.ranking_endpoint;
+  const bool odd_character = std::any_of(endpoint.begin(), endpoint.end(), [](unsigned char c) {
+    return c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\';
+  });
+  if (odd_character) {
+    *error = "ranking.endpoint must not contain spaces, quotes, backslashes or control characters (got \"" + endpoint +
+             "\")";
+    return false;
+  }
   // The app key travels in a header: only loopback may see it in the clear.
-  if (config.ranking_endpoint.rfind("https://", 0) != 0 && !IsLoopbackHost(config.ranking_endpoint)) {
+  const bool https = endpoint.rfind("https://", 0) == 0;
+  const bool http = endpoint.rfind("http://", 0) == 0;
+  if (!https && !http) {
+    *error = "ranking.endpoint must be an https:// address, or http:// on a loopback address (got \"" + endpoint + "\")";
+    return false;
+  }
+  if (!https && !IsLoopbackHost(endpoint)) {
     *error = "ranking.endpoint must be https:// unless it is a loopback address (got \"" + config.ranking_endpoint +
              "\")";
     return false;
