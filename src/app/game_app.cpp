@@ -46,6 +46,7 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
   const std::string assets = (std::filesystem::path(options.data_root) / "assets").string();
   const std::string screens = (std::filesystem::path(options.data_root) / "screens").string();
   app->audio_ = std::make_unique<AudioSystem>(*app->audio_backend_, assets);
+  app->audio_->set_log(app->log_.get());
 
   // The game does not start on a broken script either; the message names list and index.
   std::string script_error;

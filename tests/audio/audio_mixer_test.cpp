@@ -295,11 +295,67 @@ TEST_F(AudioSceneTest, SourceWithoutPlayOnAwakeWaitsForPlay) {
   EXPECT_EQ(backend_->PlayingCount(), 1);
 }
 
-TEST_F(AudioSceneTest, ClipThatCannotBeReadStopsPlayingAtTheStart) {
-  AudioSource* s = AddSource("Broken", SourceOptions{.clip = "sounds/missing.wav"});
+// Whoever waits for the end of a sound that cannot be played sees it end once, after a
+// track's length, not at once (and so again in every frame).
+TEST_F(AudioSceneTest, ClipThatCannotBeReadPlaysSilentlyForATracksLength) {
+  AudioSource* once = AddSource("Broken", SourceOptions{.clip = "sounds/missing.wav", .loop = false});
+  AudioSource* looped = AddSource("BrokenLoop", SourceOptions{.clip = "sounds/missing.wav", .loop = true});
+  AudioSource* stopped = AddSource("BrokenStopped", SourceOptions{.clip = "sounds/missing.wav", .loop = false});
   engine_->Frame(kDt);
-  EXPECT_FALSE(s->IsPlaying());
-  EXPECT_EQ(backend_->PlayingCount(), 0);
+  EXPECT_EQ(backend_->PlayingCount(), 0) << "no voice is heard";
+  EXPECT_TRUE(once->IsPlaying());
+  EXPECT_EQ(once->voice(), -1);
+  stopped->Stop();
+  EXPECT_FALSE(stopped->IsPlaying());
+  Run(AudioSystem::kUnknownLengthSeconds - 1.0);
+  EXPECT_TRUE(once->IsPlaying());
+  Run(1.0 + kDt);
+  EXPECT_FALSE(once->IsPlaying());
+  EXPECT_TRUE(looped->IsPlaying()) << "a looping sound never ends";
+  once->Play();  // played again: silent again for as long
+  engine_->Frame(kDt);
+  EXPECT_TRUE(once->IsPlaying());
+}
+
+// A file whose headers are readable but whose sound the device cannot play (here: none
+// of it, for a backend that refuses every voice) lasts as long as its headers say.
+TEST_F(AudioSceneTest, ASoundTheDeviceRefusesLastsItsOwnLength) {
+  class RefusingBackend : public AudioBackend {
+   public:
+    explicit RefusingBackend(AudioBackend& inner) : inner_(inner) {}
+    int LoadClip(const std::string& path) override { return inner_.LoadClip(path); }
+    void UnloadClip(int clip) override { inner_.UnloadClip(clip); }
+    double ClipSeconds(int clip) const override { return inner_.ClipSeconds(clip); }
+    int Play(int, bool, float) override { return -1; }
+    void Stop(int) override {}
+    void SetGain(int, float) override {}
+    bool IsPlaying(int) const override { return false; }
+    float Gain(int) const override { return 0.0f; }
+    int PlayingCount() const override { return 0; }
+    void Advance(float) override {}
+
+   private:
+    AudioBackend& inner_;
+  };
+  RefusingBackend refusing(*backend_);
+  AudioSystem system(refusing, dir_.File("assets"));
+  Services services = services_;
+  services.audio = &system;
+  Engine engine(services, components_, handlers_, *loader_);
+  engine.AddFrameService([&system](float dt) { system.Update(dt); });
+  engine.LoadScreen("Scene");
+  engine.Frame(kDt);
+  ASSERT_NE(engine.screen_root(), nullptr);
+  Element* e = engine.screen_root()->AddChild(std::make_unique<Element>(engine, "Refused"));
+  auto owned = std::make_unique<AudioSource>();
+  owned->SetClip("sounds/one_second.wav");
+  auto* source = static_cast<AudioSource*>(e->AddComponent(std::move(owned)));
+  engine.Frame(kDt);
+  EXPECT_TRUE(source->IsPlaying());
+  for (int i = 0; i < 6; ++i) engine.Frame(kDt);  // 0.875 s in all
+  EXPECT_TRUE(source->IsPlaying());
+  engine.Frame(kDt);
+  EXPECT_FALSE(source->IsPlaying()) << "ended after the clip's one second";
 }
 
 TEST_F(AudioSceneTest, ScreenFileFieldsReachTheSource) {

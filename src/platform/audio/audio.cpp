@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/audio/clip_length.h"
 #include "platform/engine/element.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/fields.h"
+#include "platform/services/services.h"
 
 namespace ame {
 
@@ -53,7 +55,10 @@ int AudioSystem::Clip(const std::string& asset_path, bool stream) {
   const std::string file = (std::filesystem::path(asset_dir_) / asset_path).string();
   const int clip = stream ? backend_.LoadStream(file) : backend_.LoadClip(file);
   // A clip that cannot be read is remembered too, so that it is not retried every play.
-  if (clip < 0) std::fprintf(stderr, "[ame] cannot load sound %s\n", file.c_str());
+  if (clip < 0 && !reported_[file]) {
+    reported_[file] = true;
+    Report("cannot load sound " + file + "; where it should play, it counts as playing silently");
+  }
   clips_[asset_path] = clip;
   return clip;
 }
@@ -72,8 +77,14 @@ void AudioSystem::Update(float dt) {
     const int clip = source->clip_.empty() ? -1 : Clip(source->clip_, source->group_ == "BGM");
     const float gain = std::clamp(source->volume_, 0.0f, 1.0f) * GroupGain(source->group_);
     source->voice_ = clip < 0 ? -1 : backend_.Play(clip, source->loop_, gain);
+    source->silent_left_ = 0.0;
+    if (source->voice_ < 0 && !source->clip_.empty()) PlaySilently(*source, clip);
   }
   for (AudioSource* source : sources_) {
+    if (source->silent_left_ > 0.0) {
+      source->silent_left_ = std::max(0.0, source->silent_left_ - static_cast<double>(dt));
+      continue;
+    }
     if (source->voice_ < 0) continue;
     if (!backend_.IsPlaying(source->voice_)) {
       source->voice_ = -1;
@@ -95,6 +106,23 @@ void AudioSystem::Update(float dt) {
     }
   }
   backend_.Advance(dt);
+}
+
+void AudioSystem::Report(const std::string& text) {
+  if (log_ != nullptr) log_->Line(text);
+  else std::fprintf(stderr, "[ame] %s\n", text.c_str());
+}
+
+void AudioSystem::PlaySilently(AudioSource& source, int clip) {
+  const std::string file = (std::filesystem::path(asset_dir_) / source.clip_).string();
+  double length = clip < 0 ? 0.0 : backend_.ClipSeconds(clip);
+  if (!(length > 0.0)) length = ReadClipSeconds(file);  // the headers may still say
+  if (!(length > 0.0)) length = kUnknownLengthSeconds;
+  source.voice_ = -1;
+  source.silent_left_ = source.loop_ ? HUGE_VAL : length;
+  if (reported_[file]) return;
+  reported_[file] = true;
+  Report("cannot play sound " + file + "; it counts as playing silently");
 }
 
 void AudioSystem::Attach(AudioSource* source) {
@@ -146,12 +174,13 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() {
   start_requested_ = false;
+  silent_left_ = 0.0;
   if (voice_ >= 0 && system_ != nullptr) system_->backend().Stop(voice_);
   voice_ = -1;
 }
 
 bool AudioSource::IsPlaying() const {
-  if (start_requested_) return true;
+  if (start_requested_ || silent_left_ > 0.0) return true;
   return voice_ >= 0 && system_ != nullptr && system_->backend().IsPlaying(voice_);
 }
 

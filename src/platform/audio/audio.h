@@ -16,6 +16,7 @@
 namespace ame {
 
 class Engine;
+class Log;
 
 // The sound device. Clips are loaded once and shared while sources name them; voices are
 // playing instances.
@@ -51,6 +52,8 @@ class AudioSystem {
   ~AudioSystem();
 
   AudioBackend& backend() { return backend_; }
+  // Where sounds that cannot be played are reported (once per file); stderr without one.
+  void set_log(Log* log) { log_ = log; }
   // Mixer parameters by name; unknown names are created on first set.
   void SetParameter(const std::string& name, float decibels);
   float GetParameter(const std::string& name) const;
@@ -69,8 +72,20 @@ class AudioSystem {
   void Attach(AudioSource* source);
   void Detach(AudioSource* source);
 
+  // How long a sound that cannot be played counts as playing when its length is unknown:
+  // about one of our music tracks.
+  static constexpr double kUnknownLengthSeconds = 90.0;
+
  private:
+  void Report(const std::string& text);
+  // A source whose sound cannot be played goes on as if it played, silently, for the
+  // sound's length: whoever waits for its end (the music watcher) sees it end once, on
+  // time, instead of in every frame.
+  void PlaySilently(AudioSource& source, int clip);
+
   AudioBackend& backend_;
+  Log* log_ = nullptr;
+  std::map<std::string, bool> reported_;  // files already reported as unplayable
   std::string asset_dir_;
   std::map<std::string, float> parameters_;
   std::map<std::string, int> clips_;
@@ -88,7 +103,8 @@ class AudioSource : public Component {
 
   void Play();
   void Stop();
-  // True from Play until it is stopped or a clip that does not loop reaches its end.
+  // True from Play until it is stopped or a clip that does not loop reaches its end. A
+  // sound that cannot be played counts as playing, silently, for its length.
   bool IsPlaying() const;
   float volume() const { return volume_; }
   void SetVolume(float volume);
@@ -116,6 +132,7 @@ class AudioSource : public Component {
   AudioSystem* system_ = nullptr;
   int voice_ = -1;
   bool start_requested_ = false;  // Play was called; the voice starts in the next Update
+  double silent_left_ = 0.0;      // seconds it still counts as playing without a voice
   uint64_t fade_generation_ = 0;  // only the newest fade may move the volume
 };
 
