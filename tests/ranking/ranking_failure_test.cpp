@@ -56,6 +56,9 @@ const FailureCase kCases[] = {
     {"HangingServer", [] { return Raw(std::nullopt); }, true},
     {"Status500", [] { return Answer("500 Internal Server Error", R"({"error":"boom"})"); }, true},
     {"Status302", [] { return Answer("302 Found", ""); }, true},
+    // A 404 on a create (a wrong path) is an error like any other; on an update it means the
+    // record is gone, which the send tests cover.
+    {"Status404", [] { return Answer("404 Not Found", R"({"error":"not found"})"); }, false},
     {"BodyNotJson", [] { return Answer("201 Created", "<html>welcome</html>"); }, true},
     {"BodyEmpty", [] { return Answer("201 Created", ""); }, true},
     {"BodyJsonArray", [] { return Answer("201 Created", R"([{"objectId":"abc"}])"); }, true},
