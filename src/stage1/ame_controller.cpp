@@ -51,14 +51,9 @@ void Ame::Setup() {
   s.SetUpAtLoad = g.engine.loads();
 
   ShowTrack(g, Music);
-  (g.random().Range(1, 3) == 1 ? Ame1 : Ame2)->SetActive(true);
-
   // A reload flag keeps the character and background of the previous load.
   const bool reloaded = s.SettingChangeF || s.ShopChangeF || s.YouseiF || s.DogaF || s.MusicStopF;
-  if (!reloaded) s.R1 = g.random().Range(1, 6);
-  ShowNumbered(Kyara, s.R1);
-  if (!reloaded) s.R2 = g.random().Range(1, 5);
-  ShowNumbered(Haikei, s.R2);
+  ShowStageScene(g, *this, s.R1, s.R2, /*keep_previous=*/reloaded);
 
   s.Cup = Read(store(), keys::Botoru);
   if (IsBottleTier(s.Cup) && PointSlider) PointSlider->max_value = static_cast<float>(s.Cup);
@@ -116,14 +111,7 @@ void Ame::Tick(float dt) {
   PointTime += static_cast<double>(dt) * static_cast<double>(s.TimePlusShizuku + 1);
 
   // 3. Once per save period the running balance is shown and stored.
-  s.PlusShizukuTime -= dt;
-  if (s.PlusShizukuTime <= 0.0f) {
-    if (PointSlider) PointSlider->value = static_cast<float>(PointTime);
-    ShowBalance();
-    Write(store(), keys::NowShizuku, static_cast<float>(PointTime));
-    store().Save();
-    s.PlusShizukuTime = kSavePeriod;
-  }
+  TickSavePeriod(g, *this, s.PlusShizukuTime, dt, keys::NowShizuku, PointTime, [this] { ShowBalance(); });
 
   // 4. The bottle holds no more than its capacity (after the save, as the game always did).
   if (PointTime >= static_cast<double>(s.Cup)) PointTime = static_cast<double>(s.Cup);
@@ -158,18 +146,10 @@ void Ame::Tick(float dt) {
   }
 
   // 9. A play minute: counted, sent to the ranking and shown.
-  s.T60 -= dt;
-  if (s.T60 < 0.0f) s.T60 = 0.0f;
-  if (s.T60 <= 0.0f) {
-    s.T60 = 60.0f;
-    Write(store(), keys::Zikan, Read(store(), keys::Zikan) + 1);
-    store().Save();
-    Btn::Save(g);
-    PlayTime();
-  }
+  if (TickPlayMinute(g, *this, s.T60, dt)) Btn::Save(g);
 
   // 10. The clock, every frame.
-  if (Zikoku) Zikoku->SetText(g.services.time_text->ShortTime());
+  ShowClock(g, *this);
 }
 
 void RegisterStageOne(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {

@@ -26,6 +26,40 @@ void ShowPlayTime(const ProgressStore& store, TextLabel* label) {
   if (label) label->SetText(PlayTimeText(Read(store, keys::Zikan)));
 }
 
+void ShowStageScene(Game& game, StageScreenRefs& refs, int& r1, int& r2, bool keep_previous) {
+  (game.random().Range(1, 3) == 1 ? refs.Ame1 : refs.Ame2)->SetActive(true);
+  if (!keep_previous) r1 = game.random().Range(1, 6);
+  ShowNumbered(refs.Kyara, r1);
+  if (!keep_previous) r2 = game.random().Range(1, 5);
+  ShowNumbered(refs.Haikei, r2);
+}
+
+void TickSavePeriod(Game& game, StageScreenRefs& refs, float& countdown, float dt, FloatKey key, double balance,
+                    const std::function<void()>& show_label) {
+  countdown -= dt;
+  if (countdown > 0.0f) return;
+  if (refs.PointSlider) refs.PointSlider->value = static_cast<float>(balance);
+  show_label();
+  Write(game.store, key, static_cast<float>(balance));
+  game.store.Save();
+  countdown = kSavePeriod;
+}
+
+bool TickPlayMinute(Game& game, StageScreenRefs& refs, float& countdown, float dt) {
+  countdown -= dt;
+  if (countdown < 0.0f) countdown = 0.0f;
+  if (countdown > 0.0f) return false;
+  countdown = kPlayMinute;
+  Write(game.store, keys::Zikan, Read(game.store, keys::Zikan) + 1);
+  game.store.Save();
+  ShowPlayTime(game.store, refs.AllTime);
+  return true;
+}
+
+void ShowClock(Game& game, StageScreenRefs& refs) {
+  if (refs.Zikoku) refs.Zikoku->SetText(game.services.time_text->ShortTime());
+}
+
 void VisitStageScreenRefs(FieldVisitor& f, StageScreenRefs& refs) {
   f.Slider("PointSlider", refs.PointSlider, true);
   f.Label("Point", refs.Point, true);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "core/game.h"
+#include "core/keys.h"
 #include "platform/engine/fields.h"
 
 namespace ame {
@@ -36,6 +38,21 @@ void VisitStageScreenRefs(FieldVisitor& f, StageScreenRefs& refs);
 
 // Both stages store their running balance once per save period (the float nearest 0.994).
 inline constexpr float kSavePeriod = 0.994f;
+inline constexpr float kPlayMinute = 60.0f;
+
+// What both stages draw at random on a load, in this order: which rain falls, then the
+// character r1 (1..5) and the background r2 (1..4) unless `keep_previous` (a reload keeps
+// them), and shows them.
+void ShowStageScene(Game& game, StageScreenRefs& refs, int& r1, int& r2, bool keep_previous);
+// Once per save period the running balance is shown (the gauge, then the label through
+// `show_label`, which knows its stage's capacities) and stored under `key`.
+void TickSavePeriod(Game& game, StageScreenRefs& refs, float& countdown, float dt, FloatKey key, double balance,
+                    const std::function<void()>& show_label);
+// A play minute: when `countdown` runs out it starts again, the stored play minutes go
+// up by one and the play-time label shows them. True in the frame that counted one.
+bool TickPlayMinute(Game& game, StageScreenRefs& refs, float& countdown, float dt);
+// The clock label, set every frame.
+void ShowClock(Game& game, StageScreenRefs& refs);
 
 // Required references named stem1..stemN (Music1..Music10, Kyara1..Kyara4, ...).
 template <size_t N>

@@ -14,10 +14,6 @@
 
 namespace ame {
 
-namespace {
-constexpr float kPlayMinute = 60.0f;
-}  // namespace
-
 void ShowStageTwoBalance(TextLabel* label, float balance, int capacity) {
   if (label != nullptr && IsBottle2Tier(capacity)) label->SetText(BalanceText(balance, capacity));
 }
@@ -33,13 +29,8 @@ void G2::Setup() {
   state().StorySelect.FadeF = false;
 
   ShowTrack(g, Music);
-  (g.random().Range(1, 3) == 1 ? Ame1 : Ame2)->SetActive(true);
-
   // A purchase reload keeps the character and background of the previous load.
-  if (!s.ShopChangeF) s.R1 = g.random().Range(1, 6);
-  ShowNumbered(Kyara, s.R1);
-  if (!s.ShopChangeF) s.R2 = g.random().Range(1, 5);
-  ShowNumbered(Haikei, s.R2);
+  ShowStageScene(g, *this, s.R1, s.R2, /*keep_previous=*/s.ShopChangeF);
 
   s.Cup = Read(store(), keys::Botoru2);
   if (IsBottle2Tier(s.Cup) && PointSlider) PointSlider->max_value = static_cast<float>(s.Cup);
@@ -71,14 +62,7 @@ void G2::Tick(float dt) {
   s.PointTime += static_cast<double>(dt) * static_cast<double>(s.TimePlusShizuku);
 
   // 2. Once per save period the running balance, taps included, is shown and stored.
-  s.PlusShizukuTime -= dt;
-  if (s.PlusShizukuTime <= 0.0f) {
-    if (PointSlider) PointSlider->value = static_cast<float>(s.PointTime);
-    ShowBalance();
-    Write(store(), keys::NowShizuku2, static_cast<float>(s.PointTime));
-    store().Save();
-    s.PlusShizukuTime = kSavePeriod;
-  }
+  TickSavePeriod(g, *this, s.PlusShizukuTime, dt, keys::NowShizuku2, s.PointTime, [this] { ShowBalance(); });
 
   // 3. The bottle holds no more than its capacity; after the save, so a save may store
   // one frame's gain and the taps since the last tick above it.
@@ -89,17 +73,10 @@ void G2::Tick(float dt) {
   if (time3 <= 0.0f && YoseI) YoseI->SetActive(false);
 
   // 5. A play minute: counted and shown, never sent from this stage.
-  s.T60 -= dt;
-  if (s.T60 < 0.0f) s.T60 = 0.0f;
-  if (s.T60 <= 0.0f) {
-    s.T60 = kPlayMinute;
-    Write(store(), keys::Zikan, Read(store(), keys::Zikan) + 1);
-    store().Save();
-    PlayTime();
-  }
+  TickPlayMinute(g, *this, s.T60, dt);
 
   // 6. The clock, every frame.
-  if (Zikoku) Zikoku->SetText(g.services.time_text->ShortTime());
+  ShowClock(g, *this);
 }
 
 void RegisterStageTwo(Game& game, ComponentRegistry& components, HandlerRegistry& handlers) {
