@@ -1,18 +1,21 @@
 // ame-ranking-server: the play-time ranking's own small object store.
 //
 //   ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE] [--key-file FILE] [--threads N]
+//                      [--allow-origin ORIGIN]... [--connections-per-address N] [--creates-per-minute N]
 //
 // The application key comes from --key-file (its first line) or from AME_RANKING_KEY,
 // never from the command line, where every user of the machine could read it.
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "server/http_server.h"
 #include "server/ranking_service.h"
@@ -22,11 +25,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE] [--key-file FILE] [--threads N]\n"
+    "                          [--allow-origin ORIGIN]... [--connections-per-address N] [--creates-per-minute N]\n"
     "  --listen ADDRESS  address to listen on (default 127.0.0.1)\n"
     "  --port PORT       port (default 8787; 0 picks a free one)\n"
     "  --db FILE         SQLite database (default ame-ranking.db)\n"
     "  --key-file FILE   file whose first line is the application key\n"
-    "  --threads N       connections served at once (default 256)\n"
+    "  --threads N       requests handled at once (default 256)\n"
+    "  --allow-origin ORIGIN  a web page origin (https://host[:port]) that may call the API; repeatable\n"
+    "  --connections-per-address N  connections one client address may hold (default 64; 0: no limit)\n"
+    "  --creates-per-minute N       new records one client address may create a minute (default 30; 0: no limit)\n"
     "The key may instead come from the environment variable AME_RANKING_KEY.\n";
 
 bool ParseInt(const char* text, int low, int high, int* out) {
@@ -84,6 +91,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ame-ranking-server: --threads must be 1..4096\n");
         return 2;
       }
+    } else if (arg == "--allow-origin") {
+      const std::string origin = value();
+      if (!ame::ranking::IsOriginForm(origin)) {
+        std::fprintf(stderr, "ame-ranking-server: --allow-origin must be http(s)://host[:port] in lower case, got %s\n",
+                     origin.c_str());
+        return 2;
+      }
+      options.allowed_origins.push_back(origin);
+    } else if (arg == "--connections-per-address") {
+      if (!ParseInt(value(), 0, 100000, &options.connections_per_address)) {
+        std::fprintf(stderr, "ame-ranking-server: --connections-per-address must be 0..100000\n");
+        return 2;
+      }
+    } else if (arg == "--creates-per-minute") {
+      if (!ParseInt(value(), 0, 1000000, &options.creates_per_minute)) {
+        std::fprintf(stderr, "ame-ranking-server: --creates-per-minute must be 0..1000000\n");
+        return 2;
+      }
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -135,6 +160,14 @@ int main(int argc, char** argv) {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
     std::printf("ame-ranking-server: stopping\n");
+    std::fflush(stdout);
+    // Stopping closes every connection at once, however slow its client; should anything
+    // still hold the stop up, the process ends anyway (the database survives a kill).
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::fprintf(stderr, "ame-ranking-server: stop took too long; exiting\n");
+      std::_Exit(1);
+    }).detach();
     server.Stop();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ame-ranking-server: %s\n", e.what());

@@ -165,10 +165,13 @@ Answer RankingService::List(std::string_view class_name, std::optional<std::stri
     const char* last = first + limit->size();
     unsigned long long parsed = 0;
     auto [end, ec] = std::from_chars(first, last, parsed);
-    if (limit->empty() || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range) || parsed == 0) {
+    // A number too large to hold leaves `parsed` untouched: it is still a positive count
+    // and is capped like any other large one.
+    const bool too_large = ec == std::errc::result_out_of_range;
+    if (limit->empty() || end != last || (ec != std::errc() && !too_large) || (!too_large && parsed == 0)) {
       return Error(400, "limit must be a positive integer");
     }
-    n = (ec == std::errc::result_out_of_range || parsed > kMaxListLimit) ? kMaxListLimit : static_cast<int>(parsed);
+    n = (too_large || parsed > kMaxListLimit) ? kMaxListLimit : static_cast<int>(parsed);
   }
   json results = json::array();
   for (const ZikanEntry& e : storage_.Top(n)) results.push_back({{"objectId", e.object_id}, {kSoZikan, e.so_zikan}});

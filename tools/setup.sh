@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git python3
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
   libicu-dev libsqlite3-dev sqlite3 libsodium-dev libcurl4-openssl-dev libfontconfig-dev
-  nlohmann-json3-dev libcpp-httplib-dev libssl-dev libbrotli-dev zlib1g-dev
+  nlohmann-json3-dev libmicrohttpd-dev libssl-dev libbrotli-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipaexfont-gothic librsvg2-bin sox libsox-fmt-all vorbis-tools
   fluidsynth timgm6mb-soundfont

@@ -1,9 +1,12 @@
 // The ame-ranking-server executable: where its key may come from, its start-up line on a
 // free port, and a clean stop on SIGTERM.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "server/ranking_server_support.h"
 
@@ -107,6 +111,10 @@ TEST(RankingServerProcess, RefusesToStartWithoutAKeyOrWithOneOnTheCommandLine) {
       {{"--threads", "0"}, {"AME_RANKING_KEY=k"}, "--threads"},
       {{"--bogus"}, {"AME_RANKING_KEY=k"}, "unknown option"},
       {{"--port"}, {"AME_RANKING_KEY=k"}, "needs a value"},
+      {{"--allow-origin", "*"}, {"AME_RANKING_KEY=k"}, "--allow-origin"},
+      {{"--allow-origin", "https://play.example/"}, {"AME_RANKING_KEY=k"}, "--allow-origin"},
+      {{"--connections-per-address", "-1"}, {"AME_RANKING_KEY=k"}, "--connections-per-address"},
+      {{"--creates-per-minute", "x"}, {"AME_RANKING_KEY=k"}, "--creates-per-minute"},
   };
   for (const Case& c : cases) {
     ServerProcess server(c.args, c.env);
@@ -143,6 +151,42 @@ TEST(RankingServerProcess, ServesWithTheKeyFromAFileOrTheEnvironmentAndStopsOnSi
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(), 0) << server.output();
   }
+}
+
+TEST(RankingServerProcess, SigtermEndsItWithinTwoSecondsWhileSlowClientsHoldConnections) {
+  TempDir dir;
+  ServerProcess server({"--port", "0", "--db", dir.File("r.db"), "--threads", "4", "--allow-origin",
+                        "https://play.example", "--creates-per-minute", "2"},
+                       {"AME_RANKING_KEY=k"});
+  const std::smatch m = server.WaitFor(std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"));
+  ASSERT_FALSE(m.empty()) << server.output();
+  const int port = std::stoi(m[1].str());
+  const std::string base = "http://127.0.0.1:" + m[1].str();
+  // The options reach the server: two creates a minute.
+  EXPECT_EQ(HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader("k")}).status, 201);
+  EXPECT_EQ(HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader("k")}).status, 201);
+  EXPECT_EQ(HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader("k")}).status, 429);
+  // Thirty clients, each halfway through a request head and a body, and silent.
+  std::vector<int> slow;
+  for (int i = 0; i < 30; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string part = i % 2 ? "GET / HTTP/1.1\r\nHost: t\r\nX-Slow: "
+                                   : "PUT /classes/Zikan/x HTTP/1.1\r\nContent-Length: 500\r\n\r\n{";
+    ASSERT_GT(send(fd, part.data(), part.size(), MSG_NOSIGNAL), 0);
+    slow.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(), 0) << server.output();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
+  for (int fd : slow) close(fd);
 }
 
 TEST(RankingServerProcess, ABusyPortIsAnErrorNotASharedPort) {

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +21,18 @@ inline constexpr const char* kTestRankingKey = "test-ranking-key";
 
 class LiveRankingServer {
  public:
-  explicit LiveRankingServer(std::string key = kTestRankingKey, int threads = 16) {
+  explicit LiveRankingServer(std::string key = kTestRankingKey, int threads = 16)
+      : LiveRankingServer([threads](ranking::ServerOptions& o) { o.threads = threads; }, std::move(key)) {}
+  // `configure` changes the options the test server starts with.
+  explicit LiveRankingServer(const std::function<void(ranking::ServerOptions&)>& configure,
+                             std::string key = kTestRankingKey) {
     storage_ = ranking::OpenSqliteStorage(dir_.File("ranking.db"));
     service_ = std::make_unique<ranking::RankingService>(*storage_, key);
     ranking::ServerOptions options;
     options.port = 0;
-    options.threads = threads;
+    options.threads = 16;
     options.keep_alive_seconds = 1;
+    configure(options);
     server_ = std::make_unique<ranking::HttpServer>(*service_, options);
     std::string error;
     started_ = server_->Start(&error);

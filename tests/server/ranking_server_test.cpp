@@ -141,6 +141,19 @@ TEST_F(RankingServerTest, ListIsHighestFirstAndCapped) {
   EXPECT_EQ(json::parse(three.body)["results"].size(), 3u);
 }
 
+TEST_F(RankingServerTest, ALimitBeyondAnyIntegerIsCappedLikeALargeOne) {
+  for (int i = 0; i < 105; ++i) ASSERT_TRUE(server_.storage().Create(ranking::NewObjectId(), i));
+  for (const char* limit : {"99999999999999999999", "184467440737095516160000", "000000000000000000000000000101"}) {
+    const HttpReply r = HttpCall("GET", server_.Url(std::string("/classes/Zikan?limit=") + limit), {}, {KeyHeader()});
+    ASSERT_EQ(r.status, 200) << limit << ": " << r.body;
+    EXPECT_EQ(json::parse(r.body)["results"].size(), 100u) << limit;
+  }
+  for (const char* limit : {"00000000000000000000000", "-99999999999999999999", "99999999999999999999x"}) {
+    EXPECT_EQ(HttpCall("GET", server_.Url(std::string("/classes/Zikan?limit=") + limit), {}, {KeyHeader()}).status, 400)
+        << limit;
+  }
+}
+
 TEST_F(RankingServerTest, PageShowsRankAndPlayTimeOnly) {
   const std::string id = Create(125);
   Create(59);
