@@ -32,7 +32,9 @@ trap cleanup EXIT
 export AME_RANKING_KEY="bench-$(od -An -N8 -tx8 /dev/urandom | tr -d ' ')"
 printf 'X-Ame-Application-Key: %s\n' "$AME_RANKING_KEY" > "$work/key.header"
 # Port 0: the server takes a free loopback port and prints it.
-"$server" --listen 127.0.0.1 --port 0 --db "$work/ranking.db" --threads $((clients + 56)) > "$work/server.log" 2>&1 &
+# Every client comes from loopback: the limits per client address are off for the run.
+"$server" --listen 127.0.0.1 --port 0 --db "$work/ranking.db" --threads $((clients + 56)) \
+  --connections-per-address 0 --creates-per-minute 0 > "$work/server.log" 2>&1 &
 server_pid=$!
 port=
 for _ in $(seq 200); do

@@ -302,9 +302,9 @@ struct HttpServer::Impl {
     return Reply(connection, c, status, ErrorBody(message), "application/json", extra);
   }
 
-  // What the head alone decides, before any body is read: 0 when the request may go on.
-  MHD_Result CheckHead(MHD_Connection* connection, Connection* c, std::string_view method, const Route& route,
-                       bool* answered) {
+  // What the head alone decides, before any body is read; `answered` is false when the
+  // request may go on.
+  MHD_Result CheckHead(MHD_Connection* connection, Connection* c, bool* answered) {
     *answered = true;
     HeadSummary head;
     MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &SummarizeHeader, &head);
@@ -324,7 +324,6 @@ struct HttpServer::Impl {
       for (char ch : head.content_length) length = std::min<uint64_t>(length * 10 + (ch - '0'), UINT32_MAX);
       if (length > kMaxBodyBytes) return Fail(connection, c, 413, "body too large");
     }
-    if (method == MHD_HTTP_METHOD_OPTIONS) return Preflight(connection, c, route);
     *answered = false;
     return MHD_YES;
   }
@@ -347,6 +346,7 @@ struct HttpServer::Impl {
     const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
     Answer answer;
     std::vector<std::pair<std::string, std::string>> extra;
+    if (method == MHD_HTTP_METHOD_OPTIONS) return Preflight(connection, c, route);
     if (route.kind == Route::kPage && get) {
       answer = service.Page();
       extra.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
@@ -389,7 +389,7 @@ struct HttpServer::Impl {
     if (!request->head_checked) {
       request->head_checked = true;
       bool answered = false;
-      const MHD_Result r = CheckHead(connection, c, method, route, &answered);
+      const MHD_Result r = CheckHead(connection, c, &answered);
       if (answered) return r;
       return MHD_YES;  // the body follows, if any
     }

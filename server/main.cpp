@@ -6,6 +6,7 @@
 // The application key comes from --key-file (its first line) or from AME_RANKING_KEY,
 // never from the command line, where every user of the machine could read it.
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -135,6 +136,13 @@ int main(int argc, char** argv) {
   if (key.empty()) {
     std::fprintf(stderr, "ame-ranking-server: no application key (--key-file FILE or AME_RANKING_KEY)\n");
     return 2;
+  }
+
+  // Every connection is a descriptor: take what the system allows, not the shell's default.
+  rlimit files {};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   // Signals are taken by one waiting thread, so every other thread runs undisturbed.
