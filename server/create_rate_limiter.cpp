@@ -89,4 +89,44 @@ std::string ClientKey(const sockaddr* address) {
   return "unknown";
 }
 
+std::optional<std::string> ClientKeyOfText(std::string_view text) {
+  const std::string copy(text);
+  sockaddr_in v4{};
+  if (inet_pton(AF_INET, copy.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    return ClientKey(reinterpret_cast<const sockaddr*>(&v4));
+  }
+  sockaddr_in6 v6{};
+  if (inet_pton(AF_INET6, copy.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    return ClientKey(reinterpret_cast<const sockaddr*>(&v6));
+  }
+  return std::nullopt;
+}
+
+std::string AddressText(const sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address && address->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  } else if (address && address->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+std::optional<std::string> CanonicalAddressText(std::string_view text) {
+  const std::string copy(text);
+  sockaddr_in v4{};
+  if (inet_pton(AF_INET, copy.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    return AddressText(reinterpret_cast<const sockaddr*>(&v4));
+  }
+  sockaddr_in6 v6{};
+  if (inet_pton(AF_INET6, copy.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    return AddressText(reinterpret_cast<const sockaddr*>(&v6));
+  }
+  return std::nullopt;
+}
+
 }  // namespace ame::ranking

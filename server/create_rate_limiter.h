@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,5 +51,11 @@ class CreateRateLimiter {
 // The key a client address is counted under: IPv4 as is (also when mapped into IPv6),
 // IPv6 cut to its /64. `address` is the sockaddr of the peer.
 std::string ClientKey(const ::sockaddr* address);
+// The same key for an address written out ("192.0.2.7", "2001:db8::1"); nothing when
+// the text is no address.
+std::optional<std::string> ClientKeyOfText(std::string_view text);
+// An address written out in full and in its one canonical form ("::1", "192.0.2.7").
+std::string AddressText(const ::sockaddr* address);
+std::optional<std::string> CanonicalAddressText(std::string_view text);
 
 }  // namespace ame::ranking

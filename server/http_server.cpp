@@ -51,7 +51,8 @@ struct Request {
 // One connection, alive from its accept to its close.
 struct Connection {
   int fd = -1;
-  std::string client;
+  std::string client;  // the key its creates are counted under
+  bool via_proxy = false;
   std::atomic<int64_t> ready_at_ms{0};
   std::atomic<Phase> phase{Phase::kWaiting};
   std::atomic<int> served{0};
@@ -162,6 +163,7 @@ struct HttpServer::Impl {
   ServerOptions options;
   CreateRateLimiter create_limiter;
   std::set<std::string, std::less<>> origins;
+  std::set<std::string, std::less<>> proxies;
   MHD_Daemon* daemon = nullptr;
   int listen_fd = -1;
   int port = -1;
@@ -176,7 +178,11 @@ struct HttpServer::Impl {
 
   Impl(RankingService& s, ServerOptions o)
       : service(s), options(std::move(o)), create_limiter(options.creates_per_minute),
-        origins(options.allowed_origins.begin(), options.allowed_origins.end()) {}
+        origins(options.allowed_origins.begin(), options.allowed_origins.end()) {
+    for (const std::string& proxy : options.trusted_proxies) {
+      if (auto canonical = CanonicalAddressText(proxy)) proxies.insert(*canonical);
+    }
+  }
 
   ~Impl() { Shutdown(); }
 
@@ -233,6 +239,7 @@ struct HttpServer::Impl {
       const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
       c->fd = fd ? fd->connect_fd : -1;
       c->client = ClientKey(addr ? addr->client_addr : nullptr);
+      c->via_proxy = self->proxies.count(AddressText(addr ? addr->client_addr : nullptr)) > 0;
       c->ready_at_ms = NowMs();
       // Without it a small answer may wait for the peer's delayed acknowledgement.
       int yes = 1;
@@ -340,6 +347,22 @@ struct HttpServer::Impl {
                   {"Access-Control-Max-Age", "600"}});
   }
 
+  // Who sent the request: the peer, or behind a trusted proxy the address it forwards for
+  // (the last in the list, the one the proxy itself added).
+  static std::string ClientOf(MHD_Connection* connection, const Connection* c) {
+    if (!c) return "unknown";
+    if (c->via_proxy) {
+      if (const auto forwarded = Lookup(connection, MHD_HEADER_KIND, "X-Forwarded-For")) {
+        std::string_view last = *forwarded;
+        if (const size_t comma = last.rfind(','); comma != std::string_view::npos) last = last.substr(comma + 1);
+        while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+        while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+        if (auto key = ClientKeyOfText(last)) return *key;
+      }
+    }
+    return c->client;
+  }
+
   MHD_Result Dispatch(MHD_Connection* connection, Connection* c, std::string_view method, const Route& route,
                       const std::string& body) {
     const std::optional<std::string_view> key = Lookup(connection, MHD_HEADER_KIND, kAppKeyHeader);
@@ -352,12 +375,13 @@ struct HttpServer::Impl {
       extra.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     } else if (route.kind == Route::kClass && method == MHD_HTTP_METHOD_POST) {
       int retry_after = 0;
-      if (!create_limiter.Allow(c ? c->client : "unknown", Clock::now(), &retry_after)) {
+      const std::string client = ClientOf(connection, c);
+      if (!create_limiter.Allow(client, Clock::now(), &retry_after)) {
         return Fail(connection, c, 429, "too many new records from this address",
                     {{"Retry-After", std::to_string(retry_after)}});
       }
       answer = service.Create(route.class_name, key, body);
-      if (answer.status != 201) create_limiter.Refund(c ? c->client : "unknown");
+      if (answer.status != 201) create_limiter.Refund(client);
     } else if (route.kind == Route::kRecord && method == MHD_HTTP_METHOD_PUT) {
       answer = service.Update(route.class_name, route.object_id, key, body);
     } else if (route.kind == Route::kClass && get) {

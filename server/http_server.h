@@ -43,6 +43,9 @@ struct ServerOptions {
   int creates_per_minute = 30;
   // Browser origins ("https://game.example") whose pages may call the API.
   std::vector<std::string> allowed_origins;
+  // Addresses of proxies in front of the server ("127.0.0.1"): for a request from one of
+  // them, the client is the last address of its X-Forwarded-For header.
+  std::vector<std::string> trusted_proxies;
 };
 
 // "scheme://host" or "scheme://host:port", scheme http or https, as a browser sends it in

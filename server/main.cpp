@@ -2,6 +2,7 @@
 //
 //   ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE] [--key-file FILE] [--threads N]
 //                      [--allow-origin ORIGIN]... [--connections-per-address N] [--creates-per-minute N]
+//                      [--trusted-proxy ADDRESS]...
 //
 // The application key comes from --key-file (its first line) or from AME_RANKING_KEY,
 // never from the command line, where every user of the machine could read it.
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "server/create_rate_limiter.h"
 #include "server/http_server.h"
 #include "server/ranking_service.h"
 #include "server/sqlite_storage.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE] [--key-file FILE] [--threads N]\n"
     "                          [--allow-origin ORIGIN]... [--connections-per-address N] [--creates-per-minute N]\n"
+    "                          [--trusted-proxy ADDRESS]...\n"
     "  --listen ADDRESS  address to listen on (default 127.0.0.1)\n"
     "  --port PORT       port (default 8787; 0 picks a free one)\n"
     "  --db FILE         SQLite database (default ame-ranking.db)\n"
@@ -35,6 +38,7 @@ constexpr const char* kUsage =
     "  --allow-origin ORIGIN  a web page origin (https://host[:port]) that may call the API; repeatable\n"
     "  --connections-per-address N  connections one client address may hold (default 64; 0: no limit)\n"
     "  --creates-per-minute N       new records one client address may create a minute (default 30; 0: no limit)\n"
+    "  --trusted-proxy ADDRESS      a proxy whose X-Forwarded-For names the client; repeatable\n"
     "The key may instead come from the environment variable AME_RANKING_KEY.\n";
 
 bool ParseInt(const char* text, int low, int high, int* out) {
@@ -110,6 +114,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ame-ranking-server: --creates-per-minute must be 0..1000000\n");
         return 2;
       }
+    } else if (arg == "--trusted-proxy") {
+      const std::string address = value();
+      if (!ame::ranking::CanonicalAddressText(address)) {
+        std::fprintf(stderr, "ame-ranking-server: --trusted-proxy must be an IP address, got %s\n", address.c_str());
+        return 2;
+      }
+      options.trusted_proxies.push_back(address);
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

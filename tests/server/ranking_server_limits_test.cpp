@@ -276,6 +276,35 @@ TEST(RankingServerLimits, CreatesFromOneAddressAreRateLimited) {
   EXPECT_EQ(HttpCall("GET", server.Url("/classes/Zikan"), {}, {KeyHeader()}).status, 200);
 }
 
+TEST(RankingServerLimits, BehindATrustedProxyCreatesCountPerForwardedAddress) {
+  auto post = [](LiveRankingServer& server, const std::string& forwarded) {
+    std::vector<std::string> headers = {KeyHeader()};
+    if (!forwarded.empty()) headers.push_back("X-Forwarded-For: " + forwarded);
+    return HttpCall("POST", server.Url("/classes/Zikan"), R"({"SoZikan":1})", headers).status;
+  };
+  LiveRankingServer proxied([](ranking::ServerOptions& o) {
+    o.creates_per_minute = 1;
+    o.trusted_proxies = {"127.0.0.1"};
+  });
+  ASSERT_TRUE(proxied.started());
+  EXPECT_EQ(post(proxied, "198.51.100.1"), 201);
+  EXPECT_EQ(post(proxied, "198.51.100.1"), 429);
+  // The last address is the one the proxy added; what the client wrote before it is not.
+  EXPECT_EQ(post(proxied, "198.51.100.1, 198.51.100.2"), 201);
+  EXPECT_EQ(post(proxied, "198.51.100.2, 198.51.100.1"), 429);
+  EXPECT_EQ(post(proxied, "2001:db8:5:6::1"), 201);
+  EXPECT_EQ(post(proxied, "2001:db8:5:6::2"), 429) << "one /64";
+  // Without the header, or with junk in it, the proxy itself is the client.
+  EXPECT_EQ(post(proxied, ""), 201);
+  EXPECT_EQ(post(proxied, "not-an-address"), 429);
+
+  // From a peer that is no trusted proxy the header means nothing.
+  LiveRankingServer direct([](ranking::ServerOptions& o) { o.creates_per_minute = 1; });
+  ASSERT_TRUE(direct.started());
+  EXPECT_EQ(post(direct, "198.51.100.1"), 201);
+  EXPECT_EQ(post(direct, "198.51.100.2"), 429);
+}
+
 TEST(RankingCreateRateLimiter, RefillsOverTimeAndCountsAnIpv6SlashSixtyFourAsOneClient) {
   ranking::CreateRateLimiter limiter(6, /*max_addresses=*/3);  // one create every 10 s
   const auto t0 = Clock::time_point{} + 1000s;

@@ -86,6 +86,15 @@ class ServerProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   void Signal(int sig) { kill(pid_, sig); }
+  // The resident memory of the process, in KiB.
+  long ResidentKib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+  }
   const std::string& output() const { return output_; }
 
  private:
@@ -115,6 +124,7 @@ TEST(RankingServerProcess, RefusesToStartWithoutAKeyOrWithOneOnTheCommandLine) {
       {{"--allow-origin", "https://play.example/"}, {"AME_RANKING_KEY=k"}, "--allow-origin"},
       {{"--connections-per-address", "-1"}, {"AME_RANKING_KEY=k"}, "--connections-per-address"},
       {{"--creates-per-minute", "x"}, {"AME_RANKING_KEY=k"}, "--creates-per-minute"},
+      {{"--trusted-proxy", "proxy.example"}, {"AME_RANKING_KEY=k"}, "--trusted-proxy"},
   };
   for (const Case& c : cases) {
     ServerProcess server(c.args, c.env);
@@ -153,6 +163,19 @@ TEST(RankingServerProcess, ServesWithTheKeyFromAFileOrTheEnvironmentAndStopsOnSi
   }
 }
 
+int ConnectLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TEST(RankingServerProcess, SigtermEndsItWithinTwoSecondsWhileSlowClientsHoldConnections) {
   TempDir dir;
   ServerProcess server({"--port", "0", "--db", dir.File("r.db"), "--threads", "4", "--allow-origin",
@@ -169,12 +192,8 @@ TEST(RankingServerProcess, SigtermEndsItWithinTwoSecondsWhileSlowClientsHoldConn
   // Thirty clients, each halfway through a request head and a body, and silent.
   std::vector<int> slow;
   for (int i = 0; i < 30; ++i) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
     const std::string part = i % 2 ? "GET / HTTP/1.1\r\nHost: t\r\nX-Slow: "
                                    : "PUT /classes/Zikan/x HTTP/1.1\r\nContent-Length: 500\r\n\r\n{";
     ASSERT_GT(send(fd, part.data(), part.size(), MSG_NOSIGNAL), 0);
@@ -187,6 +206,37 @@ TEST(RankingServerProcess, SigtermEndsItWithinTwoSecondsWhileSlowClientsHoldConn
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 2.0);
   for (int fd : slow) close(fd);
+}
+
+TEST(RankingServerProcess, MemoryStaysBoundedUnderEndlessHeaderLines) {
+  TempDir dir;
+  ServerProcess server({"--port", "0", "--db", dir.File("r.db"), "--threads", "4"}, {"AME_RANKING_KEY=k"});
+  const std::smatch m = server.WaitFor(std::regex(R"(listening on http://127\.0\.0\.1:(\d+))"));
+  ASSERT_FALSE(m.empty()) << server.output();
+  const int port = std::stoi(m[1].str());
+  const long before = server.ResidentKib();
+  // Sixteen connections, each offering up to 8 MB of 4 KB header lines.
+  const std::string line = "X-Endless: " + std::string(4096, 'e') + "\r\n";
+  size_t taken = 0;
+  for (int i = 0; i < 16; ++i) {
+    const int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+    std::string head = "GET / HTTP/1.1\r\nHost: t\r\n";
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    const timeval limit{0, 200000};  // a full socket buffer ends the flood
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    for (size_t sent = 0; sent < 8u * 1024 * 1024; sent += line.size()) {
+      if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) break;
+      taken += line.size();
+    }
+    close(fd);
+  }
+  const long after = server.ResidentKib();
+  EXPECT_LT(taken, 16u * 4 * 1024 * 1024) << "the server kept taking header lines";
+  EXPECT_LT(after - before, 32 * 1024) << "resident memory grew from " << before << " KiB to " << after << " KiB";
+  EXPECT_EQ(HttpCall("GET", "http://127.0.0.1:" + m[1].str() + "/").status, 200) << "and it still serves";
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(), 0) << server.output();
 }
 
 TEST(RankingServerProcess, ABusyPortIsAnErrorNotASharedPort) {
