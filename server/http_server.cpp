@@ -40,13 +40,40 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // Where a connection stands, as the deadline watch sees it.
 enum class Phase : int { kWaiting, kReceiving, kAnswering };
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// An answer made on a worker thread, sent by the connection's own thread.
+struct Prepared {
+  int status = 500;
+  std::string body;
+  std::string content_type = "application/json";
+  Headers extra;
+};
+
+// What a request asks of the service, copied out of the library's buffers.
+enum class Call { kPage, kCreate, kUpdate, kList };
+
 // One request's state, from its request line to its answer.
 struct Request {
   bool head_checked = false;
   bool too_large = false;
   size_t discarded = 0;
   std::string body;
+  // Set once the request is handed to a worker; `ready` once its answer is made.
+  bool queued = false;
+  bool ready = false;
+  Call call = Call::kPage;
+  std::string class_name, object_id, client;
+  std::optional<std::string> key, order, limit;
+  Prepared answer;
 };
+
+std::optional<std::string> Owned(std::optional<std::string_view> text) {
+  return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
+}
+std::optional<std::string_view> Viewed(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
 
 // One connection, alive from its accept to its close.
 struct Connection {
@@ -188,10 +215,16 @@ struct HttpServer::Impl {
 
   void Shutdown() {
     if (daemon) {
-      // Closes every connection, also those in the middle of a request.
+      // No new connections; the requests the workers hold are answered and their
+      // connections woken (the library may not stop while one is suspended); then every
+      // connection is closed, also those in the middle of a request.
+      const MHD_socket listening = MHD_quiesce_daemon(daemon);
+      StopWorkers();
       MHD_stop_daemon(daemon);
+      if (listening != MHD_INVALID_SOCKET) close(listening);
       daemon = nullptr;
     }
+    StopWorkers();
     if (listen_fd >= 0) {
       close(listen_fd);
       listen_fd = -1;
@@ -283,7 +316,7 @@ struct HttpServer::Impl {
   }
 
   MHD_Result Reply(MHD_Connection* connection, Connection* c, int status, const std::string& body,
-                   const std::string& content_type, const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+                   const std::string& content_type, const Headers& extra = {}) {
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
@@ -305,7 +338,7 @@ struct HttpServer::Impl {
   }
 
   MHD_Result Fail(MHD_Connection* connection, Connection* c, int status, std::string_view message,
-                  const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+                  const Headers& extra = {}) {
     return Reply(connection, c, status, ErrorBody(message), "application/json", extra);
   }
 
@@ -363,34 +396,124 @@ struct HttpServer::Impl {
     return c->client;
   }
 
-  MHD_Result Dispatch(MHD_Connection* connection, Connection* c, std::string_view method, const Route& route,
-                      const std::string& body) {
-    const std::optional<std::string_view> key = Lookup(connection, MHD_HEADER_KIND, kAppKeyHeader);
-    const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
-    Answer answer;
-    std::vector<std::pair<std::string, std::string>> extra;
-    if (method == MHD_HTTP_METHOD_OPTIONS) return Preflight(connection, c, route);
-    if (route.kind == Route::kPage && get) {
-      answer = service.Page();
-      extra.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-    } else if (route.kind == Route::kClass && method == MHD_HTTP_METHOD_POST) {
-      int retry_after = 0;
-      const std::string client = ClientOf(connection, c);
-      if (!create_limiter.Allow(client, Clock::now(), &retry_after)) {
-        return Fail(connection, c, 429, "too many new records from this address",
-                    {{"Retry-After", std::to_string(retry_after)}});
+  // Runs on a worker: what the service answers. Storage calls may wait, so they never
+  // run on the threads that serve the connections.
+  Prepared Compute(Request& r) {
+    Prepared out;
+    try {
+      Answer answer;
+      switch (r.call) {
+        case Call::kPage:
+          answer = service.Page();
+          out.extra.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+          break;
+        case Call::kCreate: {
+          int retry_after = 0;
+          if (!create_limiter.Allow(r.client, Clock::now(), &retry_after)) {
+            out.status = 429;
+            out.body = ErrorBody("too many new records from this address");
+            out.extra.emplace_back("Retry-After", std::to_string(retry_after));
+            return out;
+          }
+          answer = service.Create(r.class_name, Viewed(r.key), r.body);
+          if (answer.status != 201) create_limiter.Refund(r.client);
+          break;
+        }
+        case Call::kUpdate:
+          answer = service.Update(r.class_name, r.object_id, Viewed(r.key), r.body);
+          break;
+        case Call::kList:
+          answer = service.List(r.class_name, Viewed(r.key), Viewed(r.order), Viewed(r.limit));
+          break;
       }
-      answer = service.Create(route.class_name, key, body);
-      if (answer.status != 201) create_limiter.Refund(client);
+      out.status = answer.status;
+      out.body = std::move(answer.body);
+      out.content_type = std::move(answer.content_type);
+    } catch (const std::exception&) {
+      out = Prepared{500, ErrorBody("internal error"), "application/json", {}};
+    }
+    return out;
+  }
+
+  // Worker threads: they take requests whose connections wait suspended, answer them
+  // and wake the connections.
+  struct Job {
+    MHD_Connection* connection;
+    Request* request;
+  };
+  std::mutex jobs_mutex;
+  std::condition_variable jobs_wake;
+  std::vector<Job> jobs;
+  size_t jobs_head = 0;
+  bool jobs_stop = false;
+  std::vector<std::thread> workers;
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(jobs_mutex);
+    for (;;) {
+      jobs_wake.wait(lock, [this] { return jobs_stop || jobs_head < jobs.size(); });
+      if (jobs_head == jobs.size()) return;  // stopping, and nothing left
+      const Job job = jobs[jobs_head++];
+      if (jobs_head == jobs.size()) {
+        jobs.clear();
+        jobs_head = 0;
+      }
+      lock.unlock();
+      job.request->answer = Compute(*job.request);
+      job.request->ready = true;
+      MHD_resume_connection(job.connection);
+      lock.lock();
+    }
+  }
+
+  // Hands the request to a worker with its connection suspended; false once the server
+  // stops, when the caller answers it itself.
+  bool Enqueue(MHD_Connection* connection, Request* request) {
+    std::lock_guard<std::mutex> lock(jobs_mutex);
+    if (jobs_stop) return false;
+    request->queued = true;
+    MHD_suspend_connection(connection);
+    jobs.push_back({connection, request});
+    jobs_wake.notify_one();
+    return true;
+  }
+
+  void StopWorkers() {
+    {
+      std::lock_guard<std::mutex> lock(jobs_mutex);
+      jobs_stop = true;
+    }
+    jobs_wake.notify_all();
+    for (std::thread& w : workers) w.join();
+    workers.clear();
+  }
+
+  MHD_Result Dispatch(MHD_Connection* connection, Connection* c, std::string_view method, const Route& route,
+                      Request& r) {
+    if (r.ready) return Reply(connection, c, r.answer.status, r.answer.body, r.answer.content_type, r.answer.extra);
+    if (method == MHD_HTTP_METHOD_OPTIONS) return Preflight(connection, c, route);
+    const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
+    if (route.kind == Route::kPage && get) {
+      r.call = Call::kPage;
+    } else if (route.kind == Route::kClass && method == MHD_HTTP_METHOD_POST) {
+      r.call = Call::kCreate;
+      r.client = ClientOf(connection, c);
     } else if (route.kind == Route::kRecord && method == MHD_HTTP_METHOD_PUT) {
-      answer = service.Update(route.class_name, route.object_id, key, body);
+      r.call = Call::kUpdate;
     } else if (route.kind == Route::kClass && get) {
-      answer = service.List(route.class_name, key, Lookup(connection, MHD_GET_ARGUMENT_KIND, "order"),
-                            Lookup(connection, MHD_GET_ARGUMENT_KIND, "limit"));
+      r.call = Call::kList;
+      r.order = Owned(Lookup(connection, MHD_GET_ARGUMENT_KIND, "order"));
+      r.limit = Owned(Lookup(connection, MHD_GET_ARGUMENT_KIND, "limit"));
     } else {
       return Fail(connection, c, 404, "not found");
     }
-    return Reply(connection, c, answer.status, answer.body, answer.content_type, extra);
+    r.class_name = route.class_name;
+    r.object_id = route.object_id;
+    r.key = Owned(Lookup(connection, MHD_HEADER_KIND, kAppKeyHeader));
+    if (c) c->phase.store(Phase::kAnswering, std::memory_order_release);
+    if (Enqueue(connection, &r)) return MHD_YES;
+    r.answer = Compute(r);
+    return Reply(connection, c, r.answer.status, r.answer.body, r.answer.content_type, r.answer.extra);
   }
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -434,7 +557,8 @@ struct HttpServer::Impl {
       return MHD_YES;
     }
     if (request->too_large) return Fail(connection, c, 413, "body too large");
-    return Dispatch(connection, c, method, route, request->body);
+    if (request->queued && !request->ready) return MHD_YES;  // a worker still has it
+    return Dispatch(connection, c, method, route, *request);
   }
 
   bool Listen(std::string* error) {
@@ -477,10 +601,10 @@ struct HttpServer::Impl {
 
   bool Start(std::string* error) {
     if (!Listen(error)) return false;
-    const unsigned threads = static_cast<unsigned>(std::max(1, options.threads));
+    const unsigned threads = static_cast<unsigned>(std::max(1, options.io_threads));
     const unsigned max_connections = static_cast<unsigned>(std::max(1, options.max_connections));
     daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr, &Impl::OnRequest, this,
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::OnRequest, this,
         MHD_OPTION_LISTEN_SOCKET, listen_fd, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
         std::max(max_connections, threads), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         static_cast<unsigned>(std::max(0, options.connections_per_address)), MHD_OPTION_CONNECTION_TIMEOUT,
@@ -497,6 +621,7 @@ struct HttpServer::Impl {
       return false;
     }
     listen_fd = -1;  // the library closes it when it stops
+    for (int i = 0; i < std::max(1, options.threads); ++i) workers.emplace_back([this] { Work(); });
     watch_thread = std::thread([this] { Watch(); });
     return true;
   }

@@ -23,9 +23,10 @@ namespace ame::ranking {
 struct ServerOptions {
   std::string listen = "127.0.0.1";
   int port = 8787;  // 0: any free port (see port())
-  // Requests handled at once: each thread serves many connections and runs one request
-  // at a time.
+  // Requests handled at once, each on a worker thread of its own while the storage works.
   int threads = 256;
+  // Threads that serve the connections (reading requests, sending answers), each many.
+  int io_threads = 4;
   int max_connections = 4096;
   // Connections one client address may hold at once; 0: no limit (behind a proxy, whose
   // own address every connection carries).
