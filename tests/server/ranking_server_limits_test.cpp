@@ -264,14 +264,18 @@ TEST(RankingServerLimits, CreatesFromOneAddressAreRateLimited) {
   // Refused creates make no record and cost nothing.
   EXPECT_EQ(post("wrong-key", R"({"SoZikan":1})").status, 401);
   EXPECT_EQ(post(kTestRankingKey, "garbage").status, 400);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(post(kTestRankingKey, R"({"SoZikan":1})").status, 201) << i;
+  std::string id;
+  for (int i = 0; i < 3; ++i) {
+    const HttpReply made = post(kTestRankingKey, R"({"SoZikan":1})");
+    EXPECT_EQ(made.status, 201) << i;
+    id = nlohmann::json::parse(made.body, nullptr, false).value("objectId", "");
+  }
   const HttpReply refused = post(kTestRankingKey, R"({"SoZikan":1})");
   EXPECT_EQ(refused.status, 429) << refused.body;
   EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("error", ""),
             "too many new records from this address");
   EXPECT_EQ(server.storage().Count(), 3);
   // Updates and listings are not creates.
-  const std::string id = server.storage().Top(1).at(0).object_id;
   EXPECT_EQ(HttpCall("PUT", server.Url("/classes/Zikan/" + id), R"({"SoZikan":2})", {KeyHeader()}).status, 200);
   EXPECT_EQ(HttpCall("GET", server.Url("/classes/Zikan"), {}, {KeyHeader()}).status, 200);
 }

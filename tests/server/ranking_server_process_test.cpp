@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 
@@ -186,7 +188,8 @@ TEST(RankingServerProcess, SigtermEndsItWithinTwoSecondsWhileSlowClientsHoldConn
   const int port = std::stoi(m[1].str());
   const std::string base = "http://127.0.0.1:" + m[1].str();
   // The options reach the server: two creates a minute.
-  EXPECT_EQ(HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader("k")}).status, 201);
+  const HttpReply first = HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader("k")});
+  EXPECT_EQ(first.status, 201);
   EXPECT_EQ(HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader("k")}).status, 201);
   EXPECT_EQ(HttpCall("POST", base + "/classes/Zikan", R"({"SoZikan":3})", {KeyHeader("k")}).status, 429);
   // Thirty clients, each halfway through a request head and a body, and silent.
@@ -199,12 +202,23 @@ TEST(RankingServerProcess, SigtermEndsItWithinTwoSecondsWhileSlowClientsHoldConn
     ASSERT_GT(send(fd, part.data(), part.size(), MSG_NOSIGNAL), 0);
     slow.push_back(fd);
   }
+  // And four clients sending updates as fast as they can, so that some are under way.
+  const std::string id = nlohmann::json::parse(first.body, nullptr, false).value("objectId", "");
+  std::atomic<bool> done{false};
+  std::vector<std::thread> busy;
+  for (int t = 0; t < 4; ++t) {
+    busy.emplace_back([&] {
+      while (!done) HttpCall("PUT", base + "/classes/Zikan/" + id, R"({"SoZikan":4})", {KeyHeader("k")});
+    });
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const auto start = std::chrono::steady_clock::now();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(), 0) << server.output();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 2.0);
+  done = true;
+  for (std::thread& t : busy) t.join();
   for (int fd : slow) close(fd);
 }
 
