@@ -10,7 +10,7 @@
 
 namespace ame {
 
-std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string* error) {
+std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string* error, bool* save_folder_in_use) {
   std::unique_ptr<GameApp> app(new GameApp());
   app->options_ = options;
   std::error_code ec;
@@ -55,7 +55,7 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
     return nullptr;
   }
 
-  app->store_ = OpenProgressStore(options.save_dir, *app->log_, error);
+  app->store_ = OpenProgressStore(options.save_dir, *app->log_, error, save_folder_in_use);
   if (!app->store_) return nullptr;
 
   app->services_ = Services{app->random_.get(), app->time_text_.get(), app->display_.get(), app->log_.get(),
@@ -75,6 +75,10 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
   ParseVideoMode(app->options_.config.video_mode, &video_mode);
   app->videos_ = std::make_unique<DesktopVideoService>(*app->engine_, DesktopVideoOptions{video_mode, ad_latency});
   DesktopVideoService::RegisterHandlers(app->handlers_);
+  // Above the banners and the video, on every screen.
+  app->save_notice_ = std::make_unique<SaveNotice>(*app->engine_, *app->store_);
+  SaveNotice* notice = app->save_notice_.get();
+  app->engine_->AddFrameService([notice](float) { notice->Update(); });
   app->services_.banners = app->banners_.get();
   app->services_.videos = app->videos_.get();
   app->game_ = std::make_unique<Game>(*app->engine_, *app->store_, app->options_.config);
@@ -102,6 +106,7 @@ GameApp::~GameApp() {
   if (engine_) engine_->SetRenderer(nullptr);
   // The ranking client before the engine it posts to.
   records_.reset();
+  save_notice_.reset();
   videos_.reset();
   banners_.reset();
   engine_.reset();

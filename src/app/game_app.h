@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/save_notice.h"
 #include "core/game.h"
 #include "platform/ads/desktop_ads.h"
 #include "platform/audio/audio.h"
@@ -35,8 +36,10 @@ struct AppOptions {
 class GameApp {
  public:
   // Opens the store, builds the engine and checks every shipped screen file. nullptr with
-  // a message naming the problem if the game cannot start.
-  static std::unique_ptr<GameApp> Create(const AppOptions& options, std::string* error);
+  // a message naming the problem if the game cannot start; `save_folder_in_use` (optional)
+  // is set when another copy of the game holds the save folder.
+  static std::unique_ptr<GameApp> Create(const AppOptions& options, std::string* error,
+                                         bool* save_folder_in_use = nullptr);
   ~GameApp();
 
   // Loads the first screen ("Title").
@@ -58,6 +61,8 @@ class GameApp {
   // Our desktop ad services (in every mode; their outcomes come from the config).
   DesktopBannerService& banners() { return *banners_; }
   DesktopVideoService& videos() { return *videos_; }
+  // Shown over every screen while saves fail.
+  SaveNotice& save_notice() { return *save_notice_; }
 
   void SetRenderer(std::unique_ptr<Renderer> renderer);
   Renderer* renderer() { return renderer_.get(); }
@@ -82,6 +87,7 @@ class GameApp {
   std::unique_ptr<RecordService> records_;  // posts to the engine: destroyed before it
   std::unique_ptr<DesktopBannerService> banners_;  // draw and post through the engine: the same
   std::unique_ptr<DesktopVideoService> videos_;
+  std::unique_ptr<SaveNotice> save_notice_;  // an overlay of the engine: the same
   std::unique_ptr<Game> game_;
   std::unique_ptr<Renderer> renderer_;
   FixedDisplay* fixed_display_ = nullptr;

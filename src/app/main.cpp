@@ -176,9 +176,16 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   {
-    std::unique_ptr<ame::GameApp> app = ame::GameApp::Create(options, &error);
+    bool folder_in_use = false;
+    std::unique_ptr<ame::GameApp> app = ame::GameApp::Create(options, &error, &folder_in_use);
     if (!app) {
       std::fprintf(stderr, "ame: cannot start: %s\n", error.c_str());
+      if (folder_in_use && !cli.headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ame",
+                                 ("ゲームはすでに起動しています。\n同じセーブデータを二つのゲームで同時に使うことはできません。\n\n" +
+                                  error)
+                                     .c_str(),
+                                 nullptr);
       SDL_Quit();
       return 2;
     }

@@ -231,6 +231,7 @@ TEST_F(ProgressStoreTest, SaveWritesOnlyTheKeysChangedSinceTheLastSave) {
   store->SetInt("same", 1);
   store->SetText("rewritten with its own value", "x");
   store->Save();
+  ASSERT_TRUE(store->Flush());
   RawDb raw(dir_ / "progress.db");
   const auto changed = raw.Blob("changed");
   const auto same = raw.Blob("same");
@@ -239,6 +240,7 @@ TEST_F(ProgressStoreTest, SaveWritesOnlyTheKeysChangedSinceTheLastSave) {
   store->SetInt("changed", 2);
   store->SetText("rewritten with its own value", "x");
   store->Save();
+  ASSERT_TRUE(store->Flush());
   EXPECT_EQ(store->save_count(), 2u);
   // Every write has a fresh nonce, so a rewritten row would differ byte for byte.
   EXPECT_NE(raw.Blob("changed"), changed);
@@ -250,30 +252,36 @@ TEST_F(ProgressStoreTest, SaveWritesOnlyTheKeysChangedSinceTheLastSave) {
   EXPECT_EQ(store->save_count(), 2u) << "nothing changed, yet Save() wrote";
 }
 
-// Another process holding the write lock (a second copy of the game) makes a save fail:
-// nothing is lost, the next save writes it all.
+// Another program holding the write lock makes a commit fail: nothing is lost, the store
+// says it is failing until a commit succeeds, and the next commit writes it all, in order.
 TEST_F(ProgressStoreTest, ASaveThatCannotWriteKeepsItsChangesForTheNextOne) {
   auto store = Open();
   store->SetInt("a", 1);
   store->SetInt("c", 3);
   store->Save();
+  ASSERT_TRUE(store->Flush());
+  EXPECT_FALSE(store->save_failing());
   {
     RawDb other(dir_ / "progress.db");
     other.Exec("BEGIN IMMEDIATE");
     store->SetInt("a", 2);
     store->SetText("b", "x");
     store->Save();
-    EXPECT_EQ(store->save_count(), 1u);
+    EXPECT_FALSE(store->Flush());
+    EXPECT_TRUE(store->save_failing());
     EXPECT_TRUE(log_.Contains("save failed"));
     EXPECT_EQ(store->GetInt("a", 0), 2);
     store->DeleteAll();
     store->SetInt("a", 4);
     store->Save();
-    EXPECT_EQ(store->save_count(), 1u);
+    EXPECT_FALSE(store->Flush());
+    EXPECT_EQ(store->stats().durable_saves, 1u);
     other.Exec("ROLLBACK");
   }
-  store->Save();
-  EXPECT_EQ(store->save_count(), 2u);
+  EXPECT_TRUE(store->Flush());
+  EXPECT_FALSE(store->save_failing());
+  EXPECT_EQ(store->stats().durable_saves, 3u);
+  EXPECT_TRUE(log_.Contains("saving works again"));
   store.reset();
   store = Open();
   EXPECT_EQ(store->GetInt("a", 0), 4);

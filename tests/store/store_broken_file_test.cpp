@@ -139,7 +139,7 @@ const Damage kDamages[] = {
        RawDb raw(db);
        raw.Exec("CREATE TRIGGER sneaky AFTER INSERT ON progress BEGIN DELETE FROM progress; END");
      }},
-    {"NewerSchemaVersion", [](const std::string& db) { RawDb(db).Exec("PRAGMA user_version=2"); }},
+    {"NewerSchemaVersion", [](const std::string& db) { RawDb(db).Exec("PRAGMA user_version=3"); }},
 };
 
 class StoreBrokenFileCaseTest : public StoreBrokenFileTest, public ::testing::WithParamInterface<Damage> {};
@@ -205,6 +205,7 @@ TEST(StoreOrphanLog, ALogWithoutItsDatabaseIsNotReplayedIntoAFreshOne) {
   ASSERT_TRUE(store) << error;
   store->SetInt("coins", 5);
   store->Save();
+  ASSERT_TRUE(store->Flush());
   ASSERT_GT(fs::file_size(source / "progress.db-wal"), 0u);
   fs::copy_file(source / "progress.db-wal", target / "progress.db-wal");
   fs::copy_file(source / "secret.key", target / "secret.key");

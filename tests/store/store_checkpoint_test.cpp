@@ -36,6 +36,7 @@ class StoreCheckpointTest : public ::testing::Test {
     store.SetFloat("rate", static_cast<float>(round) * 0.5f);
     store.SetText("note", "雨 " + std::to_string(round));
     store.Save();
+    ASSERT_TRUE(store.Flush());  // one commit per round, and its log frames counted
   }
 
   static bool WaitFor(const std::function<bool()>& done) {
@@ -89,11 +90,12 @@ TEST_F(StoreCheckpointTest, ASessionWritesOverALogMadeAtOpenInsteadOfGrowingIt) 
   ASSERT_TRUE(std::filesystem::exists(wal));
   const auto size = std::filesystem::file_size(wal);
   EXPECT_GE(size, 64u * (4096 + 24));
-  for (int round = 1; round <= 40; ++round) SaveRound(*store, round);
+  // Each commit writes a value page and the manifest's page.
+  for (int round = 1; round <= 25; ++round) SaveRound(*store, round);
   EXPECT_LT(store->stats().wal_frames, 64);
   EXPECT_EQ(std::filesystem::file_size(wal), size) << "the log grew although it had room";
   store.reset();
-  EXPECT_EQ(Open(64)->GetInt("round", 0), 40);
+  EXPECT_EQ(Open(64)->GetInt("round", 0), 25);
   EXPECT_TRUE(log_.Lines().empty());
 }
 

@@ -1,6 +1,7 @@
 // Kills a saving process at random moments and checks after every kill that the file
-// opens cleanly and holds exactly one whole save: the last one reported, or the one after it
-// (committed, killed before it could say so). AME_KILL_RUNS sets the number of kills
+// opens cleanly and holds exactly one whole save, handed over by the child (never one from
+// the future) and no older than the last one it had seen made durable. Saves still in
+// flight at the kill may be lost; that is the price of never waiting for the disk. AME_KILL_RUNS sets the number of kills
 // (default 200), AME_KILL_SEED the seed; tools/store_kill_run.sh runs a long one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "platform/services/services.h"
@@ -81,9 +84,13 @@ class Child {
         if (line.rfind("ready ", 0) == 0)
           ready_ = static_cast<uint32_t>(std::stoul(line.substr(6)));
         else {
-          size_t space = line.find(' ');
-          saved_ = static_cast<uint32_t>(std::stoul(line.substr(0, space)));
-          if (space != std::string::npos) checkpoints_ = std::stoul(line.substr(space + 1));
+          std::istringstream fields(line);
+          uint32_t handed = 0, durable = 0;
+          unsigned long checkpoints = 0;
+          fields >> handed >> durable >> checkpoints;
+          saved_ = handed;
+          durable_ = std::max(durable_.value_or(0), durable);
+          checkpoints_ = checkpoints;
         }
       }
     }
@@ -101,6 +108,7 @@ class Child {
 
   std::optional<uint32_t> ready() const { return ready_; }
   std::optional<uint32_t> saved() const { return saved_; }
+  std::optional<uint32_t> durable() const { return durable_; }
   unsigned long checkpoints() const { return checkpoints_; }
 
  private:
@@ -108,7 +116,7 @@ class Child {
   int out_ = -1;
   bool eof_ = false;
   std::string buffer_;
-  std::optional<uint32_t> ready_, saved_;
+  std::optional<uint32_t> ready_, saved_, durable_;
   unsigned long checkpoints_ = 0;
 };
 
@@ -118,7 +126,7 @@ TEST(StoreCrash, KilledAtRandomMomentsTheFileHoldsOneWholeSave) {
   std::mt19937 rng(seed);
   store_test::TempDir root;
   std::string dir;
-  int folders = 0, killed_in_start_up = 0, committed_unreported = 0, after_checkpoints = 0;
+  int folders = 0, killed_in_start_up = 0, committed_unreported = 0, after_checkpoints = 0, lost_in_flight = 0;
   uint32_t on_disk = 0;
   uint64_t saves = 0;
 
@@ -161,10 +169,13 @@ TEST(StoreCrash, KilledAtRandomMomentsTheFileHoldsOneWholeSave) {
       ++killed_in_start_up;
       EXPECT_EQ(found, on_disk) << "a save appeared although the child never got to save";
     } else {
-      const uint32_t reported = child.saved().value_or(on_disk);
-      EXPECT_GE(found, reported) << "a save the child had seen return was lost";
-      EXPECT_LE(found, reported + 1) << "a save from the future";
-      if (found == reported + 1) ++committed_unreported;
+      const uint32_t handed = child.saved().value_or(on_disk);
+      const uint32_t durable = std::max(on_disk, child.durable().value_or(on_disk));
+      EXPECT_GE(found, durable) << "a save the child had seen made durable was lost";
+      // The child may have handed one more over and been killed before it could say so.
+      EXPECT_LE(found, handed + 1) << "a save from the future";
+      if (found == handed + 1) ++committed_unreported;
+      if (found < handed) ++lost_in_flight;
       if (child.checkpoints() > 0) ++after_checkpoints;
       saves += found - on_disk;
     }
@@ -172,7 +183,8 @@ TEST(StoreCrash, KilledAtRandomMomentsTheFileHoldsOneWholeSave) {
   }
   std::cout << "[ kills    ] " << runs << " kills (seed " << seed << "): " << saves << " saves made durable, "
             << killed_in_start_up << " kills before the store was open, " << committed_unreported
-            << " kills between a commit and its report, " << after_checkpoints
+            << " kills between a hand-over and its report, " << lost_in_flight
+            << " kills that lost saves still in flight, " << after_checkpoints
             << " kills after the child's worker had checkpointed, " << folders << " folders\n";
 }
 

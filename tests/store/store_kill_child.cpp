@@ -1,7 +1,7 @@
 // Saves in a loop until it is killed. Usage: store_kill_child DIR [CHECKPOINT_PAGES]
-// Prints "ready N" once the store is open (N: the counter found in it), then "N C" after
-// each Save() has returned: the counter it has made durable, and how many checkpoints its
-// worker has finished so far.
+// Prints "ready N" once the store is open (N: the counter found in it), then "N D C" after
+// each Save() has returned: the counter it has handed over, the counter the writer has
+// made durable so far, and how many checkpoints its worker has finished.
 #include <signal.h>
 #include <unistd.h>
 
@@ -58,10 +58,15 @@ int main(int argc, char** argv) {
     ame::store_test::WriteKillRound(*store, counter);
     const uint64_t before = store->save_count();
     store->Save();
-    if (store->save_count() != before + 1) {
-      std::fprintf(stderr, "store_kill_child: save %u did not complete\n", counter);
+    if (store->save_count() != before + 1 || store->save_failing()) {
+      std::fprintf(stderr, "store_kill_child: save %u was not taken or failed\n", counter);
       return 5;
     }
-    if (!Report(std::to_string(counter) + " " + std::to_string(store->stats().checkpoints) + "\n")) return 0;
+    // Save numbers count from 1 in this process; the counter went on from `ready`.
+    const auto stats = store->stats();
+    const uint64_t durable = stats.durable_saves == 0 ? 0 : stats.durable_saves + (counter - store->save_count());
+    if (!Report(std::to_string(counter) + " " + std::to_string(durable) + " " + std::to_string(stats.checkpoints) +
+                "\n"))
+      return 0;
   }
 }

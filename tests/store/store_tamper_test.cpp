@@ -174,27 +174,6 @@ TEST_P(StoreTamperCaseTest, ReadsAsAbsentWithOneLineNamingTheKey) {
 INSTANTIATE_TEST_SUITE_P(Store, StoreTamperCaseTest, ::testing::ValuesIn(kTampers),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(StoreTamperTest, ARejectedRowIsGoneAfterTheNextSave) {
-  {
-    RawDb raw(db());
-    FlipByte(raw, "coins", 30);
-  }
-  {
-    auto store = Open();
-    EXPECT_EQ(LinesNaming(log_, "coins"), 1u);
-    store->SetInt("gems", 100);
-    store->Save();
-  }
-  EXPECT_TRUE(RawDb(db()).Blob("coins").empty());
-  Log second;
-  second.set_echo(false);
-  std::string error;
-  auto store = OpenSqliteProgressStore(dir_.path(), second, &error);
-  ASSERT_TRUE(store) << error;
-  EXPECT_TRUE(second.Lines().empty()) << second.Lines().front();
-  EXPECT_EQ(store->GetInt("gems", 0), 100);
-}
-
 TEST_F(StoreTamperTest, AValueRewrittenAfterTamperingReadsAgain) {
   {
     RawDb raw(db());
@@ -238,10 +217,9 @@ TEST_F(StoreTamperTest, ADatabaseCopiedIntoAnotherInstallDoesNotOpen) {
   log.set_echo(false);
   auto store = OpenSqliteProgressStore(other.path(), log, &error);
   ASSERT_TRUE(store) << error;
-  for (const char* key : {"coins", "gems", "speed", "name", "Zikan", "zikan"}) {
-    EXPECT_FALSE(store->Has(key)) << key;
-    EXPECT_EQ(LinesNaming(log, key), 1u) << key;
-  }
+  for (const char* key : {"coins", "gems", "speed", "name", "Zikan", "zikan"}) EXPECT_FALSE(store->Has(key)) << key;
+  ASSERT_EQ(log.Lines().size(), 1u) << "one line for the whole save";
+  EXPECT_TRUE(log.Contains("seal of the last save")) << log.Lines()[0];
 }
 
 TEST_F(StoreTamperTest, MissingSecretMakesTheRowsAbsentWithoutACrash) {
@@ -263,7 +241,10 @@ TEST_F(StoreTamperTest, MissingSecretMakesTheRowsAbsentWithoutACrash) {
   auto store = OpenSqliteProgressStore(dir_.path(), second, &error);
   ASSERT_TRUE(store) << error;
   EXPECT_EQ(store->GetInt("fresh", 0), 3);
-  EXPECT_TRUE(second.Lines().empty()) << "the old rows were still there after a save";
+  for (const char* key : {"coins", "gems", "speed", "name", "Zikan", "zikan"}) EXPECT_FALSE(store->Has(key)) << key;
+  // The old rows stay for the old key; one line counts them.
+  ASSERT_EQ(second.Lines().size(), 1u);
+  EXPECT_TRUE(second.Contains("6 saved values belong to another secret")) << second.Lines()[0];
 }
 
 TEST_F(StoreTamperTest, ASecretOfTheWrongSizeIsMovedAsideAndReplaced) {
@@ -271,7 +252,7 @@ TEST_F(StoreTamperTest, ASecretOfTheWrongSizeIsMovedAsideAndReplaced) {
   auto store = Open();
   ASSERT_TRUE(store);
   EXPECT_FALSE(store->Has("coins"));
-  EXPECT_TRUE(log_.Contains("secret.key is not a 32-byte file"));
+  EXPECT_TRUE(log_.Contains("secret.key does not hold a 32-byte key"));
   auto aside = store_test::FilesStartingWith(dir_.path(), "secret.key.broken-");
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(store_test::ReadFile(dir_ / aside[0]), "short");

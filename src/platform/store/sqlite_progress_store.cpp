@@ -23,19 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 using store::StoredType;
 
-// Stored text is compared whole when the file is opened: any other table, index, trigger
-// or collation means the file is not one we wrote.
-constexpr const char* kSchema =
-    "CREATE TABLE progress(key TEXT PRIMARY KEY COLLATE BINARY NOT NULL, type INTEGER NOT NULL, "
-    "value BLOB NOT NULL) WITHOUT ROWID";
+using store::kManifestSchema;
+using store::kSchemaVersion;
+using store::kValueSchema;
 constexpr int kApplicationId = 0x416d6531;  // "Ame1"
 constexpr int kPageSize = 4096;
 constexpr int kWalFrameHeader = 24, kWalHeader = 32;
-constexpr int kSchemaVersion = 1;
-// Another process holding the file (a second copy of the game) may keep us waiting this
-// long when the store opens; a save waits much less, then keeps its changes for the next.
+// Another program holding the file (the sqlite3 shell) may keep us waiting this long when
+// the store opens; a commit waits as long on the writer's thread, then keeps its changes.
 constexpr int kBusyTimeoutMs = 2000;
-constexpr int kSaveBusyTimeoutMs = 200;
+// Rows that do not open each get a log line, up to this many an open.
+constexpr size_t kLoggedRows = 20;
 // While saves come faster than a checkpoint can finish, the log cannot start over anyway
 // and each try only slows the saves it overlaps: give the disk to the saves, longer after
 // every try that could not finish, until one finishes.
@@ -65,10 +63,6 @@ std::optional<ProgressStore::Type> FromStored(sqlite3_int64 code) {
     default:
       return std::nullopt;
   }
-}
-
-void PutBits(uint32_t bits, unsigned char out[4]) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
 uint32_t GetBits(const unsigned char in[4]) {
@@ -155,8 +149,22 @@ struct RawRow {
   std::vector<unsigned char> value;
 };
 
+struct RawFile {
+  int version = kSchemaVersion;
+  std::vector<RawRow> rows;
+  // The manifest sealed under each secret that has saved into this file, by key id.
+  std::vector<std::pair<std::vector<unsigned char>, std::vector<unsigned char>>> manifests;
+};
+
+std::vector<unsigned char> BlobColumn(sqlite3_stmt* stmt, int i) {
+  const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, i));
+  std::vector<unsigned char> bytes;
+  if (blob) bytes.assign(blob, blob + sqlite3_column_bytes(stmt, i));
+  return bytes;
+}
+
 // Opens an existing file and proves it is our database, whole, before anything is read.
-Check OpenExisting(const std::string& path, sqlite3** out, std::vector<RawRow>* rows) {
+Check OpenExisting(const std::string& path, sqlite3** out, RawFile* file) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return Broken("cannot be examined");
   if (!S_ISREG(st.st_mode)) return Broken("is not a regular file");
@@ -180,25 +188,32 @@ Check OpenExisting(const std::string& path, sqlite3** out, std::vector<RawRow>* 
   if (text != std::to_string(kApplicationId))
     return fail(Broken("is not a progress database (application id " + text + ")"));
   if ((rc = QueryText(db, "PRAGMA user_version", &text)) != SQLITE_OK) return fail(FromSqlite(db, rc, "version"));
-  if (text != std::to_string(kSchemaVersion)) return fail(Broken("has schema version " + text));
+  if (text == std::to_string(kSchemaVersion))
+    file->version = kSchemaVersion;
+  else if (text == std::to_string(store::kKeyOnlySchemaVersion))
+    file->version = store::kKeyOnlySchemaVersion;
+  else
+    return fail(Broken("has schema version " + text));
 
   {
     sqlite3_stmt* stmt = nullptr;
     rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_schema", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) return fail(FromSqlite(db, rc, "schema"));
-    int objects = 0;
-    bool ours = false;
+    int objects = 0, ours = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       ++objects;
       auto column = [&](int i) {
         const unsigned char* t = sqlite3_column_text(stmt, i);
         return std::string(t ? reinterpret_cast<const char*>(t) : "");
       };
-      ours = column(0) == "table" && column(1) == "progress" && column(2) == kSchema;
+      if (column(0) != "table") continue;
+      if (column(1) == "progress" && column(2) == kValueSchema) ++ours;
+      if (file->version == kSchemaVersion && column(1) == "seal" && column(2) == kManifestSchema) ++ours;
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) return fail(FromSqlite(db, rc, "schema"));
-    if (objects != 1 || !ours) return fail(Broken("has an unexpected schema"));
+    const int expected = file->version == kSchemaVersion ? 2 : 1;
+    if (objects != expected || ours != expected) return fail(Broken("has an unexpected schema"));
   }
 
   if ((rc = QueryText(db, "PRAGMA quick_check", &text)) != SQLITE_OK) return fail(FromSqlite(db, rc, "check"));
@@ -220,14 +235,20 @@ Check OpenExisting(const std::string& path, sqlite3** out, std::vector<RawRow>* 
     row.key.assign(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
     row.type = sqlite3_column_int64(stmt, 1);
     row.value_is_blob = sqlite3_column_type(stmt, 2) == SQLITE_BLOB;
-    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 2));
-    if (blob) row.value.assign(blob, blob + sqlite3_column_bytes(stmt, 2));
-    rows->push_back(std::move(row));
+    row.value = BlobColumn(stmt, 2);
+    file->rows.push_back(std::move(row));
   }
   sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) {
-    rows->clear();
+    file->rows.clear();
     return fail(FromSqlite(db, rc, "read"));
+  }
+  if (file->version == kSchemaVersion) {
+    rc = sqlite3_prepare_v2(db, "SELECT key_id, manifest FROM seal", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return fail(FromSqlite(db, rc, "read"));
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) file->manifests.emplace_back(BlobColumn(stmt, 0), BlobColumn(stmt, 1));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return fail(FromSqlite(db, rc, "read"));
   }
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   *out = db;
@@ -243,8 +264,9 @@ bool PresizeLog(const std::string& db_path, int pages) {
   struct stat st;
   if (pages <= 0 || stat(db_path.c_str(), &st) != 0) return false;
   const size_t bytes = static_cast<size_t>(pages + pages / 4 + 16) * (kPageSize + kWalFrameHeader) + kWalHeader;
-  // O_EXCL: a log someone else already has is never touched.
-  int fd = open((db_path + "-wal").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
+  // O_EXCL: a log someone else already has is never touched. Always writable by us, even
+  // beside a database made read-only for a while.
+  int fd = open((db_path + "-wal").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (st.st_mode & 0666) | 0600);
   if (fd < 0) return false;
   static const std::vector<char> zeros(64 * 1024);
   for (size_t done = 0; done < bytes;) {
@@ -270,7 +292,8 @@ bool CreateFresh(const std::string& path, std::string* error) {
     std::string mode;
     const std::string setup =
         "PRAGMA synchronous=FULL; BEGIN; PRAGMA application_id=" + std::to_string(kApplicationId) +
-        "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; " + kSchema + "; COMMIT";
+        "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; " + kValueSchema + "; " + kManifestSchema +
+        "; COMMIT";
     rc = Exec(db, ("PRAGMA page_size=" + std::to_string(kPageSize)).c_str());
     if (rc == SQLITE_OK) rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode);
     if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_ERROR;
@@ -367,45 +390,40 @@ void Checkpointer::Run() {
 
 // ---------------------------------------------------------------------------------------
 
-SqliteProgressStore::SqliteProgressStore(std::string path, sqlite3* db, const store::Secret& secret, Log& log,
-                                         const ProgressStoreOptions& options)
-    : path_(std::move(path)), db_(db), sealer_(secret), log_(log), options_(options) {}
+SqliteProgressStore::SqliteProgressStore(std::string path, sqlite3* db, Log& log, const ProgressStoreOptions& options)
+    : path_(std::move(path)), db_(db), log_(log), options_(options) {}
 
 SqliteProgressStore::~SqliteProgressStore() {
+  // The writer's last commit before the checkpoint and the close.
+  writer_.reset();
   checkpointer_.reset();
-  for (sqlite3_stmt* stmt : {begin_, commit_, rollback_, upsert_, delete_one_, delete_all_stmt_})
-    sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
 }
 
-bool SqliteProgressStore::Prepare(std::string* error) {
-  struct {
-    sqlite3_stmt** stmt;
-    const char* sql;
-  } statements[] = {
-      {&begin_, "BEGIN IMMEDIATE"},
-      {&commit_, "COMMIT"},
-      {&rollback_, "ROLLBACK"},
-      {&upsert_,
-       "INSERT INTO progress(key, type, value) VALUES(?1, ?2, ?3) "
-       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
-      {&delete_one_, "DELETE FROM progress WHERE key = ?1"},
-      {&delete_all_stmt_, "DELETE FROM progress"},
+bool SqliteProgressStore::StartWriter(const store::Secret& secret, store::SaveManifest manifest, bool upgrade,
+                                      std::string* error) {
+  store::StoreWriter::Options options;
+  options.commit_inline = options_.commit_inline;
+  options.on_commit = options_.on_commit;
+  options.after_commit = [this] {
+    if (checkpointer_ && wal_frames_.load() >= options_.checkpoint_pages) checkpointer_->Signal();
   };
-  for (auto& s : statements) {
-    if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) != SQLITE_OK) {
-      *error = std::string("cannot prepare the progress statements: ") + sqlite3_errmsg(db_);
-      return false;
-    }
-  }
-  return true;
+  writer_ = store::StoreWriter::Create(db_, secret, log_, std::move(manifest), upgrade, std::move(options), error);
+  return writer_ != nullptr;
 }
 
 void SqliteProgressStore::StartCheckpointer() {
   // Our own hook replaces SQLite's automatic checkpoint on this connection.
   sqlite3_wal_hook(db_, &SqliteProgressStore::OnWalCommit, this);
-  sqlite3_busy_timeout(db_, kSaveBusyTimeoutMs);
   if (options_.checkpoint_pages <= 0) return;
+  bool own_thread = !options_.commit_inline;
+#ifdef __EMSCRIPTEN__
+  own_thread = false;
+#endif
+  if (!own_thread) {
+    sqlite3_wal_autocheckpoint(db_, options_.checkpoint_pages);
+    return;
+  }
   sqlite3* worker = nullptr;
   int rc = sqlite3_open_v2(path_.c_str(), &worker, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
@@ -414,7 +432,7 @@ void SqliteProgressStore::StartCheckpointer() {
   }
   if (rc != SQLITE_OK) {
     log_.Line(std::string("progress store: no background checkpoint (") +
-              (worker ? sqlite3_errmsg(worker) : sqlite3_errstr(rc)) + "); checkpointing on the game thread");
+              (worker ? sqlite3_errmsg(worker) : sqlite3_errstr(rc)) + "); checkpointing after commits");
     sqlite3_close_v2(worker);
     sqlite3_wal_autocheckpoint(db_, options_.checkpoint_pages);
     return;
@@ -423,7 +441,7 @@ void SqliteProgressStore::StartCheckpointer() {
 }
 
 int SqliteProgressStore::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
-  static_cast<SqliteProgressStore*>(self)->wal_frames_ = frames;
+  static_cast<SqliteProgressStore*>(self)->wal_frames_.store(frames);
   return SQLITE_OK;
 }
 
@@ -434,7 +452,11 @@ ProgressStoreStats SqliteProgressStore::stats() const {
     s.checkpoint_frames = checkpointer_->frames();
     s.checkpointing = checkpointer_->busy();
   }
-  s.wal_frames = wal_frames_;
+  s.wal_frames = wal_frames_.load();
+  if (writer_) {
+    s.durable_saves = writer_->durable();
+    s.commits = writer_->commits();
+  }
   return s;
 }
 
@@ -514,80 +536,47 @@ void SqliteProgressStore::SetText(std::string_view key, std::string value) {
 void SqliteProgressStore::DeleteAll() {
   values_.clear();
   dirty_.clear();
-  drop_.clear();
   delete_all_ = true;
 }
 
 void SqliteProgressStore::Save() {
-  if (!delete_all_ && dirty_.empty() && drop_.empty()) return;
-
-  auto run = [](sqlite3_stmt* stmt) {
-    int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    return rc;
-  };
-  const char* failed_step = nullptr;
-  int rc = run(begin_);
-  if (rc != SQLITE_DONE) failed_step = "begin";
-
-  if (!failed_step && delete_all_ && run(delete_all_stmt_) != SQLITE_DONE) failed_step = "delete all";
-  for (size_t i = 0; !failed_step && !delete_all_ && i < drop_.size(); ++i) {
-    sqlite3_bind_text(delete_one_, 1, drop_[i].data(), static_cast<int>(drop_[i].size()), SQLITE_STATIC);
-    if (run(delete_one_) != SQLITE_DONE) failed_step = "delete";
+  if (!delete_all_ && dirty_.empty()) return;
+  store::Batch batch;
+  batch.delete_all = delete_all_;
+  for (auto it : dirty_) {
+    Entry& entry = it->second;
+    entry.dirty = false;
+    batch.changes.emplace_hint(batch.changes.end(), it->first, store::StoredValue{entry.type, entry.bits, entry.text});
   }
-  store::Sealer::DrawNonces(dirty_.size(), nonces_);
-  for (size_t i = 0; !failed_step && i < dirty_.size(); ++i) {
-    const std::string& key = dirty_[i]->first;
-    const Entry& entry = dirty_[i]->second;
-    unsigned char bits[4];
-    std::span<const unsigned char> plain;
-    if (entry.type == Type::Text) {
-      plain = {reinterpret_cast<const unsigned char*>(entry.text.data()), entry.text.size()};
-    } else {
-      PutBits(entry.bits, bits);
-      plain = {bits, 4};
-    }
-    const StoredType stored = ToStored(entry.type);
-    sealer_.Seal(key, stored, plain, nonces_.data() + i * store::kNonceBytes, blob_);
-    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(upsert_, 2, static_cast<int>(stored));
-    sqlite3_bind_blob(upsert_, 3, blob_.data(), static_cast<int>(blob_.size()), SQLITE_STATIC);
-    if (run(upsert_) != SQLITE_DONE) failed_step = "write";
-  }
-  if (!failed_step && run(commit_) != SQLITE_DONE) failed_step = "commit";
-
-  if (failed_step) {
-    std::string message = sqlite3_errmsg(db_);
-    if (!sqlite3_get_autocommit(db_)) run(rollback_);
-    // The changes stay marked, so the next save tries them again.
-    if (!save_error_logged_) {
-      save_error_logged_ = true;
-      log_.Line(std::string("progress store: save failed at ") + failed_step + " (" + message +
-                "); the changes are kept for the next save");
-    }
-    return;
-  }
-
-  for (auto it : dirty_) it->second.dirty = false;
   dirty_.clear();
-  drop_.clear();
   delete_all_ = false;
-  save_error_logged_ = false;
-  ++save_count_;
-  if (checkpointer_ && wal_frames_ >= options_.checkpoint_pages) checkpointer_->Signal();
+  batch.last_save = ++save_count_;
+  batch.handed = store::Clock::now();
+  writer_->Submit(std::move(batch));
 }
+
+bool SqliteProgressStore::save_failing() const { return writer_->failing(); }
+
+bool SqliteProgressStore::Flush() { return writer_->Flush(); }
 
 // ---------------------------------------------------------------------------------------
 
 std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& dir, Log& log, std::string* error,
-                                                             const ProgressStoreOptions& options) {
+                                                             const ProgressStoreOptions& options,
+                                                             bool* folder_in_use) {
   std::string ignored;
   if (!error) error = &ignored;
+  bool in_use = false;
+  if (!folder_in_use) folder_in_use = &in_use;
+  *folder_in_use = false;
   if (sodium_init() < 0) {
     *error = "libsodium cannot start";
     return nullptr;
   }
   if (!store::EnsureWritableFolder(dir, error)) return nullptr;
+  // Before anything in the folder is read or made: a second copy stops here.
+  auto lock = std::make_unique<store::FolderLock>();
+  if (!lock->Acquire(dir, error, folder_in_use)) return nullptr;
 
   store::Secret secret;
   struct Wipe {
@@ -598,8 +587,9 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
   if (!store::LoadOrCreateSecret(dir, log, &secret, &origin, error)) return nullptr;
 
   const std::string path = (fs::path(dir) / "progress.db").string();
+  store::RepairCompanions(path, log);
   sqlite3* db = nullptr;
-  std::vector<RawRow> rows;
+  RawFile file;
   bool presized = false;
   for (int round = 0; db == nullptr; ++round) {
     if (round == 3) {
@@ -619,7 +609,8 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
     const bool had_wal = FileExists(path + "-wal"), had_shm = FileExists(path + "-shm");
     // No log and no index: nobody else has the file open.
     presized = !had_wal && !had_shm && PresizeLog(path, options.checkpoint_pages);
-    Check check = OpenExisting(path, &db, &rows);
+    file = RawFile();
+    Check check = OpenExisting(path, &db, &file);
     if (check.verdict == Verdict::Ok) break;
     db = nullptr;
     if (check.verdict == Verdict::Failed) {
@@ -635,27 +626,58 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
              FileName(aside) + " and started a fresh store");
   }
 
-  std::unique_ptr<SqliteProgressStore> store(new SqliteProgressStore(path, db, secret, log, options));
+  std::unique_ptr<SqliteProgressStore> store(new SqliteProgressStore(path, db, log, options));
+  store->lock_ = std::move(lock);
   store->presized_log_ = presized;
-  if (!store->Prepare(error)) return nullptr;
 
-  // Values that do not open under this secret, key and type read as absent.
-  std::vector<unsigned char> plain;
-  size_t unopened = 0;
+  // The manifest of the last save made under this secret: which save wrote each row.
+  store::Sealer sealer(secret);
   const bool new_secret = origin == store::SecretOrigin::Created;
-  for (RawRow& row : rows) {
+  const bool whole_seal = file.version == kSchemaVersion;
+  std::optional<store::SaveManifest> manifest;
+  std::vector<unsigned char> plain;
+  if (whole_seal) {
+    const std::vector<unsigned char> id(sealer.key_id().begin(), sealer.key_id().end());
+    for (const auto& [key_id, sealed] : file.manifests) {
+      store::SaveManifest decoded;
+      if (key_id == id && sealer.OpenManifest(sealed, plain) && store::SaveManifest::Decode(plain, &decoded))
+        manifest = std::move(decoded);
+    }
+  }
+  const bool manifest_missing = whole_seal && !manifest && !file.rows.empty() && !new_secret;
+  if (manifest_missing)
+    log.Line("progress store: the seal of the last save is missing or does not open (edited, or the save was "
+             "made under another secret); its " + std::to_string(file.rows.size()) +
+             " values read as absent and stay in the file");
+
+  // Values that do not open under this secret, key, type and save read as absent. Their
+  // rows stay: a new value for the same key replaces one, nothing else removes it.
+  size_t unopened = 0, logged = 0, foreign = 0;
+  // Rows that the last save under this secret does not list, in a file that other secrets
+  // have saved into too (a key lost and replaced): most likely theirs.
+  const bool others_saved = file.manifests.size() > (manifest ? 1u : 0u);
+  for (RawRow& row : file.rows) {
     auto type = FromStored(row.type);
-    bool ok = row.key_is_text && row.value_is_blob && type &&
-              store->sealer_.Open(row.key, ToStored(*type), row.value, plain) &&
-              (*type == ProgressStore::Type::Text || plain.size() == 4);
+    const store::SaveId wrote = manifest ? manifest->Find(row.key) : 0;
+    if (manifest && others_saved && wrote == 0 && row.key_is_text) {
+      ++unopened;
+      ++foreign;
+      continue;
+    }
+    bool ok = row.key_is_text && row.value_is_blob && type;
+    if (ok && whole_seal) ok = wrote != 0 && sealer.Open(row.key, ToStored(*type), wrote, row.value, plain);
+    if (ok && !whole_seal) ok = sealer.OpenKeyOnly(row.key, ToStored(*type), row.value, plain);
+    ok = ok && (*type == ProgressStore::Type::Text || plain.size() == 4);
     if (!ok) {
       ++unopened;
-      if (!new_secret) {
+      if (!new_secret && !manifest_missing && logged++ < kLoggedRows) {
         const std::string shown = row.key.size() > 80 ? row.key.substr(0, 80) + "..." : row.key;
-        log.Line("progress store: the saved value of key \"" + shown +
-                 "\" does not open (edited, moved or sealed under another secret); it reads as absent");
+        log.Line("progress store: the saved value of key \"" + shown + "\"" + (row.key_is_text ? "" : " (not a text key)") +
+                 (row.key_is_text && whole_seal && wrote == 0
+                      ? " is not part of the last save (added by hand or copied from an older save)"
+                      : " does not open (edited, copied from an older save or sealed under another secret)") +
+                 "; it reads as absent");
       }
-      store->drop_.push_back(std::move(row.key));
       continue;
     }
     SqliteProgressStore::Entry entry;
@@ -667,16 +689,31 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
     store->values_.emplace(std::move(row.key), std::move(entry));
   }
   sodium_memzero(plain.data(), plain.size());
+  if (foreign > 0)
+    log.Line("progress store: " + std::to_string(foreign) +
+             " saved values belong to another secret (a secret.key from before); they read as absent and stay in "
+             "the file for it");
+  if (!new_secret && !manifest_missing && logged > kLoggedRows)
+    log.Line("progress store: " + std::to_string(logged - kLoggedRows) + " more saved values do not open either");
   if (new_secret && unopened > 0)
     log.Line("progress store: secret.key was missing or unusable, so a new one was made; the " +
-             std::to_string(unopened) + " saved values sealed under the old one cannot be opened and read as absent");
+             std::to_string(unopened) +
+             " saved values sealed under the old one read as absent and stay in the file for the old key");
 
+  if (!store->StartWriter(secret, manifest.value_or(store::SaveManifest{}), !whole_seal, error)) return nullptr;
   store->StartCheckpointer();
+  if (!whole_seal && !store->values_.empty()) {
+    // A file from before saves were sealed whole: its values are sealed again, with the
+    // manifest, in the first commit.
+    for (auto it = store->values_.begin(); it != store->values_.end(); ++it) store->MarkDirty(it);
+    store->Save();
+  }
   return store;
 }
 
-std::unique_ptr<ProgressStore> OpenProgressStore(const std::string& dir, Log& log, std::string* error) {
-  return OpenSqliteProgressStore(dir, log, error);
+std::unique_ptr<ProgressStore> OpenProgressStore(const std::string& dir, Log& log, std::string* error,
+                                                 bool* folder_in_use) {
+  return OpenSqliteProgressStore(dir, log, error, {}, folder_in_use);
 }
 
 }  // namespace ame

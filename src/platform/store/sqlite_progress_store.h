@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,8 @@
 
 #include "platform/store/progress_store.h"
 #include "platform/store/sealed_value.h"
+#include "platform/store/store_files.h"
+#include "platform/store/store_writer.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,6 +27,11 @@ struct ProgressStoreOptions {
   // The worker checkpoints once the write-ahead log holds this many pages.
   // 0: never (the log then only shrinks when the store closes).
   int checkpoint_pages = 256;
+  // Commit on the thread that calls Save() instead of the store's own thread (always so
+  // where there are no threads).
+  bool commit_inline = false;
+  // Called on the writer's thread after every commit (benchmarks).
+  std::function<void(const store::CommitTiming&)> on_commit;
 };
 
 struct ProgressStoreStats {
@@ -31,6 +39,8 @@ struct ProgressStoreStats {
   uint64_t checkpoint_frames = 0;  // log frames in the database after the last of them
   int wal_frames = 0;              // frames in the log after the last commit
   bool checkpointing = false;      // the worker is copying pages right now
+  uint64_t durable_saves = 0;      // saves up to this number (save_count()) are on disk
+  uint64_t commits = 0;            // transactions the writer has committed
 };
 
 namespace store {
@@ -83,13 +93,15 @@ class SqliteProgressStore final : public ProgressStore {
   void Save() override;
   void DeleteAll() override;
   uint64_t save_count() const override { return save_count_; }
+  bool save_failing() const override;
+  bool Flush() override;
 
   ProgressStoreStats stats() const;
   const std::string& path() const { return path_; }
 
  private:
   friend std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string&, Log&, std::string*,
-                                                                      const ProgressStoreOptions&);
+                                                                      const ProgressStoreOptions&, bool*);
   struct Entry {
     Type type = Type::Int;
     uint32_t bits = 0;  // int as two's complement, float as its exact bit pattern
@@ -98,42 +110,32 @@ class SqliteProgressStore final : public ProgressStore {
   };
   using Map = std::map<std::string, Entry, std::less<>>;
 
-  SqliteProgressStore(std::string path, sqlite3* db, const store::Secret& secret, Log& log,
-                      const ProgressStoreOptions& options);
-  bool Prepare(std::string* error);
+  SqliteProgressStore(std::string path, sqlite3* db, Log& log, const ProgressStoreOptions& options);
+  bool StartWriter(const store::Secret& secret, store::SaveManifest manifest, bool upgrade, std::string* error);
   void StartCheckpointer();
-  Entry& Touch(std::string_view key, bool* created);
   void MarkDirty(Map::iterator it);
   static int OnWalCommit(void* self, sqlite3* db, const char* name, int frames);
 
   std::string path_;
-  sqlite3* db_;
-  store::Sealer sealer_;
+  sqlite3* db_;  // the writer's once it runs
   Log& log_;
   ProgressStoreOptions options_;
+  std::unique_ptr<store::FolderLock> lock_;  // released after the database is closed
 
   Map values_;
   std::vector<Map::iterator> dirty_;
-  std::vector<std::string> drop_;  // rows on disk that did not open: deleted at the next save
   bool delete_all_ = false;
   uint64_t save_count_ = 0;
-  int wal_frames_ = 0;
-  bool save_error_logged_ = false;
+  std::atomic<int> wal_frames_{0};
   bool presized_log_ = false;
 
-  sqlite3_stmt* begin_ = nullptr;
-  sqlite3_stmt* commit_ = nullptr;
-  sqlite3_stmt* rollback_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
-  sqlite3_stmt* delete_one_ = nullptr;
-  sqlite3_stmt* delete_all_stmt_ = nullptr;
-  std::vector<unsigned char> blob_;
-  std::vector<unsigned char> nonces_;
-
+  std::unique_ptr<store::StoreWriter> writer_;
   std::unique_ptr<store::Checkpointer> checkpointer_;
 };
 
+// `folder_in_use` (optional): set when another process holds the save folder.
 std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& dir, Log& log, std::string* error,
-                                                             const ProgressStoreOptions& options = {});
+                                                             const ProgressStoreOptions& options = {},
+                                                             bool* folder_in_use = nullptr);
 
 }  // namespace ame
