@@ -3,11 +3,14 @@
 // again, junk rows delete nothing, and a value copied from an older save reads as absent
 // while a whole older folder restores.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/services/services.h"
 #include "platform/store/sqlite_progress_store.h"
@@ -199,6 +202,77 @@ TEST_F(StoreFaultTest, ASaveThatOnlyDeletesLeavesAnEmptyStore) {
   auto store = Open();
   EXPECT_FALSE(store->Has("Botoru"));
   EXPECT_EQ(RawDb(db()).RowCount(), 0);
+}
+
+// Runs `body` in a child process as an ordinary user (root reads and writes whatever the
+// modes say). The child's failures come back as its status and its stderr.
+::testing::AssertionResult AsOrdinaryUser(const std::string& dir, const std::function<std::string()>& body) {
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return ::testing::AssertionFailure() << "fork failed";
+  if (pid == 0) {
+    if (geteuid() == 0) {
+      const uid_t nobody = 65534;
+      if (chown(dir.c_str(), nobody, nobody) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+    }
+    const std::string problem = body();
+    if (!problem.empty()) {
+      fprintf(stderr, "%s\n", problem.c_str());
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the child said no (status " << status << "); see its lines above";
+}
+
+// The database made read-only for a while: saves fail and say so; once it is writable
+// again the leftover log and index files (made read-only with it) do not keep saves failing.
+TEST(StoreReadOnly, SavesWorkAgainOnceTheDatabaseIsWritable) {
+  TempDir dir;
+  const std::string save = dir / "save";
+  ASSERT_EQ(mkdir(save.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);  // the ordinary user may pass through
+  EXPECT_TRUE(AsOrdinaryUser(save, [&]() -> std::string {
+    Log log;
+    log.set_echo(false);
+    std::string error;
+    const std::string db = save + "/progress.db";
+    {
+      auto store = OpenSqliteProgressStore(save, log, &error);
+      if (!store) return "first open: " + error;
+      store->SetInt("coins", 1);
+      store->Save();
+      if (!store->Flush()) return "the first save failed";
+    }
+    chmod(db.c_str(), 0444);
+    {
+      auto store = OpenSqliteProgressStore(save, log, &error);
+      if (!store) return "read-only open: " + error;
+      if (store->GetInt("coins", 0) != 1) return "the value did not read from a read-only file";
+      store->SetInt("coins", 2);
+      store->Save();
+      if (store->Flush()) return "a save into a read-only database reported success";
+      if (!store->save_failing()) return "a failing save is not reported";
+    }
+    chmod(db.c_str(), 0644);
+    {
+      auto store = OpenSqliteProgressStore(save, log, &error);
+      if (!store) return "open after the repair: " + error;
+      store->SetInt("coins", 3);
+      store->Save();
+      if (!store->Flush()) {
+        std::string lines;
+        for (const auto& l : log.Lines()) lines += "\n  " + l;
+        return "saves still fail once the database is writable again:" + lines;
+      }
+    }
+    auto store = OpenSqliteProgressStore(save, log, &error);
+    if (!store || store->GetInt("coins", 0) != 3) return "the save after the repair was not kept";
+    return {};
+  }));
 }
 
 }  // namespace
