@@ -1,7 +1,11 @@
-// Durable saves of 16 changed keys: through the progress store (sealed values, background
-// checkpoint) and, in the same run, as a bare SQLite transaction with the same settings, so
-// the cost of the store over SQLite itself is known. Each iteration is one save; the
-// counters give the distribution of single saves (p50/p99/p99.9/max, microseconds).
+// Durable saves of 16 changed keys: through the progress store (sealed values and manifest,
+// commits on the store's own thread, background checkpoint) and, in the same run, as a bare
+// SQLite transaction with the same settings on the calling thread, so the cost of the store
+// over SQLite itself is known. Each iteration is one save. For the store the counters give
+// the save as the game thread sees it (p50/p99/p99.9/max, microseconds), the writer's
+// commits with their sync (sync_p50_us, sync_p99.9_us), and how long each save waited from
+// its hand-over until it was on disk: what a kill at that moment would lose
+// (loss_p50_ms, loss_p99.9_ms, loss_max_ms).
 //
 // The second argument is a pause between saves in milliseconds, spent busy as a game
 // thread drawing frames would be. Back to back (0) the worker's checkpoint can never catch
@@ -14,10 +18,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <mutex>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -65,6 +71,12 @@ void AddBackground(ame::ProgressStore& store) {
   for (int i = 0; i < 300; ++i) store.SetInt("Other" + std::to_string(i), i);
 }
 
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
 void Pause(std::chrono::milliseconds gap) {
   for (auto until = Clock::now() + gap; Clock::now() < until;) {
   }
@@ -91,6 +103,13 @@ void BM_StoreSave16(benchmark::State& state) {
   ame::ProgressStoreOptions options;
   options.checkpoint_pages = static_cast<int>(state.range(0));
   const auto gap = std::chrono::milliseconds(state.range(1));
+  std::mutex commits_mutex;
+  std::vector<ame::store::CommitTiming> commits;
+  commits.reserve(static_cast<size_t>(state.max_iterations) + 2);
+  options.on_commit = [&](const ame::store::CommitTiming& t) {
+    std::lock_guard<std::mutex> lock(commits_mutex);
+    commits.push_back(t);
+  };
   std::string error;
   auto store = ame::OpenSqliteProgressStore(dir.path(), log, &error, options);
   if (!store) {
@@ -99,9 +118,13 @@ void BM_StoreSave16(benchmark::State& state) {
   }
   AddBackground(*store);
   store->Save();
+  store->Flush();
   const auto keys = KeyNames();
-  std::vector<double> us, during_checkpoint;
+  std::vector<double> us, cpu_us, during_checkpoint;
   us.reserve(static_cast<size_t>(state.max_iterations));
+  cpu_us.reserve(static_cast<size_t>(state.max_iterations));
+  // When each save (by its number) was handed over.
+  std::vector<Clock::time_point> handed(static_cast<size_t>(state.max_iterations) + 2);
   uint32_t round = 0;
   for (auto _ : state) {
     ++round;
@@ -109,9 +132,12 @@ void BM_StoreSave16(benchmark::State& state) {
     for (int i = 6; i < 11; ++i) store->SetFloat(keys[i], static_cast<float>(round) * 0.25f + i);
     for (int i = 11; i < 16; ++i) store->SetText(keys[i], TextFor(round, i));
     const auto before = store->stats();
+    const double cpu_start = ThreadCpuUs();
     auto start = Clock::now();
     store->Save();
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    cpu_us.push_back(ThreadCpuUs() - cpu_start);
+    handed[std::min(handed.size() - 1, static_cast<size_t>(store->save_count()))] = start;
     const auto after = store->stats();
     if (before.checkpointing || after.checkpointing || after.checkpoints != before.checkpoints)
       during_checkpoint.push_back(us.back());
@@ -121,8 +147,33 @@ void BM_StoreSave16(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  if (store->save_count() != static_cast<uint64_t>(round) + 1) state.SkipWithError("a save did not complete");
+  if (!store->Flush() || store->save_count() != static_cast<uint64_t>(round) + 1)
+    state.SkipWithError("a save did not complete");
   ReportPercentiles(state, us);
+  std::lock_guard<std::mutex> lock(commits_mutex);
+  std::vector<double> sync_us, loss_ms;
+  uint64_t covered = 1;  // the background save
+  for (const auto& c : commits) {
+    if (!c.ok) continue;
+    if (c.last_save > 1) sync_us.push_back(std::chrono::duration<double, std::micro>(c.finished - c.started).count());
+    for (; covered < c.last_save; ++covered)
+      loss_ms.push_back(std::chrono::duration<double, std::milli>(c.finished - handed[covered + 1]).count());
+  }
+  std::sort(sync_us.begin(), sync_us.end());
+  std::sort(loss_ms.begin(), loss_ms.end());
+  auto at = [](const std::vector<double>& v, double q) {
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+  };
+  // The game thread's own CPU time in Save(): what remains when a loaded machine's
+  // scheduler is taken out of the wall-clock figures.
+  std::sort(cpu_us.begin(), cpu_us.end());
+  state.counters["cpu_p99.9_us"] = at(cpu_us, 0.999);
+  state.counters["commits"] = static_cast<double>(sync_us.size());
+  state.counters["sync_p50_us"] = at(sync_us, 0.5);
+  state.counters["sync_p99.9_us"] = at(sync_us, 0.999);
+  state.counters["loss_p50_ms"] = at(loss_ms, 0.5);
+  state.counters["loss_p99.9_ms"] = at(loss_ms, 0.999);
+  state.counters["loss_max_ms"] = loss_ms.empty() ? 0.0 : loss_ms.back();
   // Saves that ran while the worker was checkpointing: what the checkpoint costs the game.
   std::sort(during_checkpoint.begin(), during_checkpoint.end());
   state.counters["ckpt_saves"] = static_cast<double>(during_checkpoint.size());

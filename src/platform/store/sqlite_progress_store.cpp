@@ -404,6 +404,7 @@ bool SqliteProgressStore::StartWriter(const store::Secret& secret, store::SaveMa
                                       std::string* error) {
   store::StoreWriter::Options options;
   options.commit_inline = options_.commit_inline;
+  options.behind_limit = options_.behind_limit;
   options.on_commit = options_.on_commit;
   options.after_commit = [this] {
     if (checkpointer_ && wal_frames_.load() >= options_.checkpoint_pages) checkpointer_->Signal();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,8 @@ struct ProgressStoreOptions {
   // Commit on the thread that calls Save() instead of the store's own thread (always so
   // where there are no threads).
   bool commit_inline = false;
+  // A writer this far behind the saves handed over says so in the log.
+  std::chrono::milliseconds behind_limit{3000};
   // Called on the writer's thread after every commit (benchmarks).
   std::function<void(const store::CommitTiming&)> on_commit;
 };

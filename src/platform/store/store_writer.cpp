@@ -213,10 +213,12 @@ void StoreWriter::ReportBehind(Clock::time_point oldest) {
 
 void StoreWriter::Submit(Batch&& batch) {
   if (batch.empty()) return;
-  bool report = false;
+  bool report = false, wake = false;
   Clock::time_point oldest;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A writer at work takes what is pending when it is done: no wake-up to pay for.
+    wake = idle_;
     submitted_ = batch.last_save;
     if (has_pending_) {
       pending_.MergeNewer(std::move(batch));
@@ -241,7 +243,7 @@ void StoreWriter::Submit(Batch&& batch) {
     Finished(ok ? work : pending_, ok, started);
     return;
   }
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
 }
 
 bool StoreWriter::Flush() {
@@ -273,7 +275,9 @@ bool StoreWriter::Flush() {
 void StoreWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    idle_ = true;
     wake_.wait(lock, [this] { return stop_ || has_pending_; });
+    idle_ = false;
     if (!has_pending_) return;  // stopping with nothing left
     Batch work = std::move(pending_);
     pending_ = Batch();

@@ -128,6 +128,7 @@ class StoreWriter {
   Batch pending_;
   bool has_pending_ = false;
   bool in_flight_ = false;
+  bool idle_ = false;  // waiting for work (not resting after a failure)
   Clock::time_point in_flight_handed_;
   bool stop_ = false;
   bool kick_ = false;
