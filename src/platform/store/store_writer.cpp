@@ -4,6 +4,12 @@
 
 #include <cstdio>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "platform/services/services.h"
 
 namespace ame::store {
@@ -273,6 +279,11 @@ bool StoreWriter::Flush() {
 }
 
 void StoreWriter::Run() {
+#if defined(__linux__)
+  // Woken by the game's saves: a little less urgent than the game thread, so that waking
+  // it does not push the game off its core.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+#endif
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     idle_ = true;
