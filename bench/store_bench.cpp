@@ -96,12 +96,14 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& us) {
 }
 
 // Arg 0: the worker checkpoints past this many log pages (0: never). Arg 1: the pause.
+// Arg 2: 0, each save wakes the writer; otherwise the writer looks for saves this often.
 void BM_StoreSave16(benchmark::State& state) {
   ScratchDir dir;
   ame::Log log;
   log.set_echo(false);
   ame::ProgressStoreOptions options;
   options.checkpoint_pages = static_cast<int>(state.range(0));
+  options.writer_poll = std::chrono::milliseconds(state.range(2));
   const auto gap = std::chrono::milliseconds(state.range(1));
   std::mutex commits_mutex;
   std::vector<ame::store::CommitTiming> commits;
@@ -298,11 +300,12 @@ void BM_StoreOpen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_StoreSave16)
-    ->ArgNames({"checkpoint_pages", "pause_ms"})
-    ->Args({256, 0})
-    ->Args({256, 2})
-    ->Args({1000, 2})
-    ->Args({0, 2})
+    ->ArgNames({"checkpoint_pages", "pause_ms", "poll_ms"})
+    ->Args({256, 0, 0})
+    ->Args({256, 2, 0})
+    ->Args({256, 2, 20})
+    ->Args({1000, 2, 0})
+    ->Args({0, 2, 0})
     ->Iterations(10000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

@@ -405,6 +405,7 @@ bool SqliteProgressStore::StartWriter(const store::Secret& secret, store::SaveMa
   store::StoreWriter::Options options;
   options.commit_inline = options_.commit_inline;
   options.behind_limit = options_.behind_limit;
+  options.poll = options_.writer_poll;
   options.on_commit = options_.on_commit;
   options.after_commit = [this] {
     if (checkpointer_ && wal_frames_.load() >= options_.checkpoint_pages) checkpointer_->Signal();

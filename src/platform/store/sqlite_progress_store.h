@@ -31,6 +31,10 @@ struct ProgressStoreOptions {
   // Commit on the thread that calls Save() instead of the store's own thread (always so
   // where there are no threads).
   bool commit_inline = false;
+  // How the writer learns of a save: 0, each save wakes it (a system call on the game
+  // thread that costs tens of microseconds on a busy machine); otherwise, while saves keep
+  // coming, it looks this often by itself and the hand-over is a few memory writes.
+  std::chrono::milliseconds writer_poll{20};
   // A writer this far behind the saves handed over says so in the log.
   std::chrono::milliseconds behind_limit{3000};
   // Called on the writer's thread after every commit (benchmarks).

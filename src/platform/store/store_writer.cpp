@@ -38,6 +38,8 @@ int Step(sqlite3_stmt* stmt) {
   return rc;
 }
 
+constexpr auto kPollLinger = std::chrono::seconds(3);
+
 std::string Seconds(Clock::duration d) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
@@ -224,7 +226,7 @@ void StoreWriter::Submit(Batch&& batch) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     // A writer at work takes what is pending when it is done: no wake-up to pay for.
-    wake = idle_;
+    wake = idle_ && (options_.poll.count() == 0 || asleep_);
     submitted_ = batch.last_save;
     if (has_pending_) {
       pending_.MergeNewer(std::move(batch));
@@ -287,7 +289,23 @@ void StoreWriter::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     idle_ = true;
-    wake_.wait(lock, [this] { return stop_ || has_pending_; });
+    if (options_.poll.count() > 0) {
+      // While the game saves (about once a second) the writer looks for work by itself;
+      // after a quiet spell it sleeps until a save wakes it.
+      const auto idle_since = Clock::now();
+      while (!stop_ && !has_pending_ && !kick_) {
+        if (Clock::now() - idle_since > kPollLinger) {
+          asleep_ = true;
+          wake_.wait(lock, [this] { return stop_ || has_pending_ || kick_; });
+          asleep_ = false;
+          break;
+        }
+        wake_.wait_for(lock, options_.poll);
+      }
+      kick_ = false;
+    } else {
+      wake_.wait(lock, [this] { return stop_ || has_pending_; });
+    }
     idle_ = false;
     if (!has_pending_) return;  // stopping with nothing left
     Batch work = std::move(pending_);

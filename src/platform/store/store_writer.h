@@ -76,6 +76,9 @@ class StoreWriter {
     std::chrono::milliseconds behind_limit{3000};
     // Wait after a failed commit before the next try.
     std::chrono::milliseconds retry{1000};
+    // 0: each save wakes the writer. Otherwise the writer looks for saves this often by
+    // itself and the game thread never makes a system call to hand one over.
+    std::chrono::milliseconds poll{0};
     std::function<void(const CommitTiming&)> on_commit;  // on the writer's thread
     std::function<void()> after_commit;                  // after every commit that succeeded
   };
@@ -128,7 +131,8 @@ class StoreWriter {
   Batch pending_;
   bool has_pending_ = false;
   bool in_flight_ = false;
-  bool idle_ = false;  // waiting for work (not resting after a failure)
+  bool idle_ = false;    // waiting for work (not resting after a failure)
+  bool asleep_ = false;  // idle for a while: only a wake-up gets it going
   Clock::time_point in_flight_handed_;
   bool stop_ = false;
   bool kick_ = false;
