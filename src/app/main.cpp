@@ -180,12 +180,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<ame::GameApp> app = ame::GameApp::Create(options, &error, &folder_in_use);
     if (!app) {
       std::fprintf(stderr, "ame: cannot start: %s\n", error.c_str());
-      if (folder_in_use && !cli.headless)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ame",
-                                 ("ゲームはすでに起動しています。\n同じセーブデータを二つのゲームで同時に使うことはできません。\n\n" +
-                                  error)
-                                     .c_str(),
-                                 nullptr);
+      if (folder_in_use && !cli.headless) {
+        const std::string text =
+            "ゲームはすでに起動しています。\n同じセーブデータを二つのゲームで同時に使うことはできません。\n\n" + error;
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ame", text.c_str(), nullptr) != 0)
+          std::fprintf(stderr, "ame: no dialog: %s\n", SDL_GetError());
+      }
       SDL_Quit();
       return 2;
     }
