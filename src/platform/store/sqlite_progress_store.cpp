@@ -702,8 +702,9 @@ std::unique_ptr<SqliteProgressStore> OpenSqliteProgressStore(const std::string& 
              std::to_string(unopened) +
              " saved values sealed under the old one read as absent and stay in the file for the old key");
 
-  if (!store->StartWriter(secret, manifest.value_or(store::SaveManifest{}), !whole_seal, error)) return nullptr;
+  // The checkpointer before the writer: from then on only the writer's thread uses `db`.
   store->StartCheckpointer();
+  if (!store->StartWriter(secret, manifest.value_or(store::SaveManifest{}), !whole_seal, error)) return nullptr;
   if (!whole_seal && !store->values_.empty()) {
     // A file from before saves were sealed whole: its values are sealed again, with the
     // manifest, in the first commit.
