@@ -1,3 +1,11 @@
+// The SQLite progress store. Sections, in order:
+//   1. File helpers (unnamed namespace): stored type codes, checking SQLite's answers,
+//      opening an existing file and reading its raw rows, creating a fresh one.
+//   2. store::Checkpointer: the worker that copies the log into the database.
+//   3. SqliteProgressStore: the values held in memory, typed reads and writes, and Save,
+//      which hands the changed values to the store's writer thread.
+//   4. OpenSqliteProgressStore / OpenProgressStore: the folder lock, the secret, a broken
+//      file set aside, the first read of every row.
 #include "platform/store/sqlite_progress_store.h"
 
 #include <fcntl.h>
