@@ -19,9 +19,11 @@ constexpr const char* kUsage =
     "usage: ame [--headless --script FILE] [--seed N] [--dt SECONDS] [--data-dir DIR] [--config FILE]\n"
     "           [--ranking-endpoint URL] [--banner-fill fill|fail]\n"
     "           [--video supported|unsupported|nostock|fail]\n"
-    "           [--measure-startup] [--quit-after SECONDS]\n"
+    "           [--measure-startup] [--quit-after SECONDS] [--renderer auto|gpu|software]\n"
     "  --measure-startup  tap the title at once and print when the first \"Ame\" frame is shown\n"
-    "  --quit-after S     quit S seconds after that frame (or after start without --measure-startup)\n";
+    "  --quit-after S     quit S seconds after that frame (or after start without --measure-startup)\n"
+    "  --renderer R       who paints: the GPU, the software compositor, or auto (the GPU when GL\n"
+    "                     runs on a real one; headless runs take auto as software)\n";
 
 struct CommandLine {
   bool headless = false;
@@ -34,6 +36,7 @@ struct CommandLine {
   std::string ranking_endpoint;
   std::string banner_fill;
   std::string video;
+  std::string renderer;
   // Timing from outside (tools/measure_performance.sh); windowed game only.
   bool measure_startup = false;
   double quit_after = 0;
@@ -93,6 +96,12 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
         *error = "--video must be supported, unsupported, nostock or fail";
         return false;
       }
+    } else if (arg == "--renderer") {
+      if (!value(&out->renderer)) return false;
+      if (out->renderer != "auto" && out->renderer != "gpu" && out->renderer != "software") {
+        *error = "--renderer must be auto, gpu or software";
+        return false;
+      }
     } else if (arg == "--measure-startup") {
       out->measure_startup = true;
     } else if (arg == "--quit-after") {
@@ -142,6 +151,7 @@ int main(int argc, char** argv) {
   if (const char* key = std::getenv("AME_RANKING_KEY"); key != nullptr && *key != '\0') config.ranking_app_key = key;
   if (!cli.banner_fill.empty()) config.banner_fill = cli.banner_fill;
   if (!cli.video.empty()) config.video_mode = cli.video;
+  if (!cli.renderer.empty()) config.renderer = cli.renderer;
   if (!ame::ValidateConfig(config, &error)) {
     std::fprintf(stderr, "ame: config error: %s\n", error.c_str());
     return 2;

@@ -14,6 +14,9 @@ std::unique_ptr<Renderer> MakeWindowRenderer(GameApp& app, bool visible, std::st
   config.window_width = app.options().config.window_width;
   config.window_height = app.options().config.window_height;
   config.hidden = !visible;
+  config.painter = app.options().config.renderer;
+  // Headless runs (tests, scripts) keep the compositor unless the GPU is asked for by name.
+  if (!visible && config.painter == "auto") config.painter = "software";
   Log* log = &app.log();
   config.log = [log](const std::string& line) { log->Line(line); };
   return SdlRenderer::Create(std::move(config), error);

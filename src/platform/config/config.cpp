@@ -95,6 +95,7 @@ const std::map<std::string, Setter>& Setters() {
       {"display.font", Text(&Config::font)},
       {"display.window_width", Int(&Config::window_width, 135, 7680)},
       {"display.window_height", Int(&Config::window_height, 240, 7680)},
+      {"display.renderer", Choice(&Config::renderer, {"auto", "gpu", "software"})},
       {"debug.controls", Flag(&Config::debug_controls)},
   };
   return table;

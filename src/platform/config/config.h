@@ -28,6 +28,9 @@ struct Config {
   std::string font;  // empty: found through fontconfig
   int window_width = 540;
   int window_height = 960;
+  // Who paints the frame: "gpu" (SDL's renderer on the GPU), "software" (the compositor),
+  // or "auto": the GPU when GL runs on a real one. Headless runs take "auto" as software.
+  std::string renderer = "auto";
 
   // Developer controls (the test grant of drops).
   bool debug_controls = false;

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,29 +27,6 @@ constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 
 uint64_t SizeKey(int w, int h) { return (static_cast<uint64_t>(w) << 32) | static_cast<uint32_t>(h); }
 
-uint32_t ToByte(float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
-Color Mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
-uint32_t Premultiplied(const Color& c) {
-  const uint32_t a = ToByte(c.a);
-  return (a << 24) | (pixels::Mul255(ToByte(c.r), a) << 16) | (pixels::Mul255(ToByte(c.g), a) << 8) |
-         pixels::Mul255(ToByte(c.b), a);
-}
-
-uint64_t FloatBits(float f) {
-  uint32_t u = 0;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-// Window pixels whose centres a float rectangle covers.
-SDL_Rect PixelCover(const SDL_FRect& r) {
-  const int x0 = static_cast<int>(std::floor(r.x + 0.5f)), y0 = static_cast<int>(std::floor(r.y + 0.5f));
-  const int x1 = static_cast<int>(std::floor(r.x + r.w + 0.5f)), y1 = static_cast<int>(std::floor(r.y + r.h + 0.5f));
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // Width and height from a PNG's header, without decoding it.
 bool ReadPngSize(const std::string& path, int* w, int* h) {
   unsigned char head[24];
@@ -65,15 +44,6 @@ bool ReadPngSize(const std::string& path, int* w, int* h) {
   if (width == 0 || height == 0 || width > 1u << 15 || height > 1u << 15) return false;
   *w = static_cast<int>(width);
   *h = static_cast<int>(height);
-  return true;
-}
-
-// A box a broken tween or screen file could leave (NaN, infinite, or far beyond any window)
-// draws nothing rather than reach integer pixel arithmetic.
-bool SaneBox(const Box& b) {
-  constexpr float kMaxExtent = 1e6f;  // layout units
-  for (float v : {b.x, b.y, b.w, b.h})
-    if (!std::isfinite(v) || std::fabs(v) > kMaxExtent) return false;
   return true;
 }
 
@@ -118,6 +88,16 @@ bool SdlRenderer::Init(std::string* error) {
     return false;
   }
 
+  if (!CreateWindow(error)) return false;
+  if (!ChoosePainter(error)) return false;
+  SDL_AddEventWatch(&SdlRenderer::WatchWindowEvents, this);
+  text_ = std::make_unique<TextPainter>(*fonts_);
+  builder_ = std::make_unique<DrawListBuilder>(gpu_ ? static_cast<PictureResolver&>(*gpu_) : *this, *text_);
+  UpdateMapping();
+  return true;
+}
+
+bool SdlRenderer::CreateWindow(std::string* error) {
   display_ = HasDisplay(SDL_GetCurrentVideoDriver()) && !config_.hidden;
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   flags |= config_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
@@ -127,14 +107,57 @@ bool SdlRenderer::Init(std::string* error) {
     *error = std::string("cannot create the game window: ") + SDL_GetError();
     return false;
   }
-  SDL_AddEventWatch(&SdlRenderer::WatchWindowEvents, this);
-  text_ = std::make_unique<TextPainter>(*fonts_);
-  UpdateMapping();
   return true;
+}
+
+bool SdlRenderer::ChoosePainter(std::string* error) {
+  const std::string& want = config_.painter;
+  if (want != "gpu" && want != "auto" && want != "software") {
+    *error = "unknown renderer '" + want + "' (auto, gpu or software)";
+    return false;
+  }
+  auto use_software = [&](const std::string& reason) {
+    painter_name_ = "software";
+    painter_reason_ = reason;
+    Log("drawing with the software compositor: " + reason);
+    return true;
+  };
+  if (want == "software") return use_software("asked for");
+  if (want == "auto" && !GpuDeviceVisible()) return use_software("no GPU device on this system");
+  GpuPainterConfig gpu_config;
+  gpu_config.assets_dir = config_.assets_dir;
+  gpu_config.vsync = config_.vsync;
+  gpu_config.log = config_.log;
+  std::string gpu_error;
+  gpu_ = GpuPainter::Create(window_, gpu_config, &gpu_error);
+  std::string reason;
+  if (gpu_ == nullptr) {
+    reason = gpu_error;
+  } else if (want == "auto" && IsSoftwareRasteriser(gpu_->gl_renderer())) {
+    reason = "GL runs on '" + gpu_->gl_renderer() + "', a software rasteriser";
+  } else {
+    painter_name_ = "gpu";
+    painter_reason_ = want == "gpu" ? "asked for" : "GL runs on a GPU";
+    Log("drawing with the GPU painter (SDL " + gpu_->sdl_driver() + " on '" + gpu_->gl_renderer() + "'): " +
+        painter_reason_);
+    return true;
+  }
+  if (want == "gpu") {
+    *error = "the GPU painter cannot start: " + reason;
+    return false;
+  }
+  // SDL made the window for GL; the compositor takes a fresh one.
+  gpu_.reset();
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  if (!CreateWindow(error)) return false;
+  return use_software(reason);
 }
 
 SdlRenderer::~SdlRenderer() {
   SDL_DelEventWatch(&SdlRenderer::WatchWindowEvents, this);
+  builder_.reset();
+  gpu_.reset();
   text_.reset();
   for (auto& [path, picture] : pictures_)
     for (PictureFile& f : picture.files)
@@ -211,10 +234,6 @@ Vec2 SdlRenderer::WindowToLayout(int x, int y) const {
   return m.ToLayout(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
 }
 
-SDL_FRect SdlRenderer::ToWindow(const Box& box) const {
-  return {mapping_.X(box.x), mapping_.Y(box.y), box.w * mapping_.scale, box.h * mapping_.scale};
-}
-
 void SdlRenderer::ChooseCanvas() {
   SDL_Surface* surface = display_ ? SDL_GetWindowSurface(window_) : nullptr;
   const bool direct = surface != nullptr && surface->w == frame_w_ && surface->h == frame_h_ &&
@@ -248,12 +267,17 @@ void SdlRenderer::ChooseCanvas() {
 
 void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   UpdateMapping();
+  const auto start = std::chrono::steady_clock::now();
+  builder_->Build(roots, mapping_, &list_);
+  build_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (gpu_) {
+    gpu_->Paint(list_, text_->glyphs());
+    text_->EndFrame();
+    ++frame_count_;
+    return;
+  }
   ChooseCanvas();
-  steps_.clear();
-  summaries_.clear();
-  glyphs_.clear();
-  for (const Element* root : roots)
-    if (root != nullptr) AddElement(*root);
+  TakeSteps();
 
   const SDL_Rect window{0, 0, frame_w_, frame_h_};
   Damage damage;
@@ -279,150 +303,48 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   if (frame_count_ % 60 == 0) DropUnusedSizes();
 }
 
-void SdlRenderer::AddElement(const Element& element) {
-  if (element.dead() || !element.active_self()) return;
-  const Drawable* d = element.drawable();
-  const Box box = d ? element.engine().WorldBox(element) : Box{};
-  if (d != nullptr && SaneBox(box)) {
-    switch (d->kind()) {
-      case DrawKind::Image:
-        AddImage(element, 0, static_cast<const ImageDrawable*>(d)->image, d->color, ToWindow(box), 1.0f);
-        break;
-      case DrawKind::Colour:
-        AddFill(element, 0, ToWindow(box), d->color);
-        break;
-      case DrawKind::Text:
-        AddLabel(element, *static_cast<const TextLabel*>(d), box);
-        break;
-      case DrawKind::Slider:
-        AddSlider(element, *static_cast<const SliderDrawable*>(d), ToWindow(box));
-        break;
-    }
+void SdlRenderer::TakeSteps() {
+  steps_.clear();
+  summaries_.clear();
+  for (const DrawStep& from : list_.steps) {
+    Step step;
+    step.kind = from.kind;
+    step.bounds = from.bounds;
+    step.colour = from.colour;
+    step.glyph_begin = from.glyph_begin;
+    step.glyph_end = from.glyph_end;
+    step.cx = from.cx;
+    step.cy = from.cy;
+    step.radius = from.radius;
+    if (from.kind == StepKind::Picture && !TakePicture(from, &step)) continue;
+    steps_.push_back(step);
+    summaries_.push_back({from.key(), step.bounds, from.signature});
   }
-  for (const auto& child : element.children()) AddElement(*child);
 }
 
-void SdlRenderer::AddStep(const Element& element, uint32_t part, const Step& step, uint64_t signature) {
-  SDL_Rect bounds;
-  if (!ClipRect(step.bounds, layout_clip_, &bounds)) return;
-  steps_.push_back(step);
-  steps_.back().bounds = bounds;
-  StepSummary summary;
-  summary.key = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&element)) << 2) | part;
-  summary.bounds = bounds;
-  summary.signature = MixHash(signature, static_cast<uint64_t>(step.kind));
-  summaries_.push_back(summary);
-}
-
-void SdlRenderer::AddFill(const Element& element, uint32_t part, const SDL_FRect& dst, const Color& color) {
-  if (color.a <= 0.0f || dst.w <= 0.0f || dst.h <= 0.0f) return;
-  Step step;
-  step.kind = StepKind::Fill;
-  step.bounds = PixelCover(dst);
-  step.colour = Premultiplied(color);
-  if ((step.colour >> 24) == 0) return;
-  uint64_t h = MixHash(step.colour, static_cast<uint64_t>(step.bounds.x) << 32 | static_cast<uint32_t>(step.bounds.y));
-  h = MixHash(h, static_cast<uint64_t>(step.bounds.w) << 32 | static_cast<uint32_t>(step.bounds.h));
-  AddStep(element, part, step, h);
-}
-
-void SdlRenderer::AddImage(const Element& element, uint32_t part, const std::string& path, const Color& tint,
-                           const SDL_FRect& dst, float crop_fraction) {
-  if (tint.a <= 0.0f || crop_fraction <= 0.0f) return;
-  Picture* picture = LoadPicture(path);
-  if (picture == nullptr) {
-    AddFill(element, part, {dst.x, dst.y, dst.w * crop_fraction, dst.h}, Color{1.0f, 0.0f, 1.0f, 1.0f});
-    return;
-  }
-  if (dst.w <= 0.0f || dst.h <= 0.0f) return;
-  const int w = std::max(1, static_cast<int>(std::lround(dst.w)));
-  const int h = std::max(1, static_cast<int>(std::lround(dst.h)));
-  const int x = static_cast<int>(std::lround(dst.x));
-  const int y = static_cast<int>(std::lround(dst.y));
-  // Off the layout entirely (a drop above the top): nothing to resample.
-  const SDL_Rect whole{x, y, w, h};
-  if (!RectsOverlap(whole, layout_clip_)) return;
+bool SdlRenderer::TakePicture(const DrawStep& from, Step* step) {
+  const auto& [path, picture] = picture_by_id_[from.picture - 1];
+  const int w = from.dst.w, h = from.dst.h;
   if (static_cast<int64_t>(w) * h > kMaxPicturePixels) {
     if (picture->too_large_logged.insert(SizeKey(w, h)).second)
-      Log("image '" + path + "' drawn at " + std::to_string(w) + "x" + std::to_string(h) +
+      Log("image '" + *path + "' drawn at " + std::to_string(w) + "x" + std::to_string(h) +
           " pixels: too large to resample; not drawn");
-    return;
+    return false;
   }
-  const Sized* sized = SizedFor(path, *picture, w, h);
-  if (sized == nullptr) return;
-  Step step;
-  step.kind = StepKind::Picture;
-  step.sized = sized;
-  step.x = x;
-  step.y = y;
-  step.tint = {ToByte(tint.r), ToByte(tint.g), ToByte(tint.b), ToByte(tint.a)};
-  if (step.tint.a == 0) return;
-  const int part_w =
-      crop_fraction >= 1.0f ? w : std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * crop_fraction)));
-  const SDL_Rect drawn{x, y, part_w, h};
-  const SDL_Rect ink{x + sized->ink.x, y + sized->ink.y, sized->ink.w, sized->ink.h};
-  if (!ClipRect(drawn, ink, &step.bounds)) return;
-  uint64_t sig = MixHash(picture->id, SizeKey(w, h));
-  sig = MixHash(sig, static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y));
-  sig = MixHash(sig, static_cast<uint64_t>(part_w));
-  sig = MixHash(sig, step.tint.r << 24 | step.tint.g << 16 | step.tint.b << 8 | step.tint.a);
-  AddStep(element, part, step, sig);
+  const Sized* sized = SizedFor(*path, *picture, w, h);
+  if (sized == nullptr) return false;
+  step->sized = sized;
+  step->x = from.dst.x;
+  step->y = from.dst.y;
+  step->tint = {from.tint.r, from.tint.g, from.tint.b, from.tint.a};
+  // Only the inked part is ever repainted for it: a thin rain streak marks a thin rectangle.
+  const SDL_Rect ink{from.dst.x + sized->ink.x, from.dst.y + sized->ink.y, sized->ink.w, sized->ink.h};
+  return ClipRect(from.bounds, ink, &step->bounds);
 }
 
-void SdlRenderer::AddCircle(const Element& element, uint32_t part, float cx, float cy, float radius,
-                            const Color& color) {
-  if (color.a <= 0.0f || radius <= 0.0f) return;
-  Step step;
-  step.kind = StepKind::Circle;
-  step.colour = Premultiplied(color);
-  step.cx = cx;
-  step.cy = cy;
-  step.radius = radius;
-  const int x0 = static_cast<int>(std::floor(cx - radius)) - 1, y0 = static_cast<int>(std::floor(cy - radius)) - 1;
-  const int x1 = static_cast<int>(std::ceil(cx + radius)) + 1, y1 = static_cast<int>(std::ceil(cy + radius)) + 1;
-  step.bounds = {x0, y0, x1 - x0, y1 - y0};
-  uint64_t sig = MixHash(step.colour, FloatBits(cx) << 32 | FloatBits(cy));
-  sig = MixHash(sig, FloatBits(radius));
-  AddStep(element, part, step, sig);
-}
-
-void SdlRenderer::AddSlider(const Element& element, const SliderDrawable& slider, const SDL_FRect& dst) {
-  if (slider.color.a <= 0.0f) return;
-  const float f = slider.Fraction();
-  AddFill(element, 0, dst, Mul(slider.back_color, slider.color));
-  if (!slider.fill_image.empty()) {
-    AddImage(element, 1, slider.fill_image, Mul(slider.fill_color, slider.color), dst, f);
-  } else {
-    AddFill(element, 1, {dst.x, dst.y, dst.w * f, dst.h}, Mul(slider.fill_color, slider.color));
-  }
-  if (slider.interactive) {
-    const float radius = std::max(dst.h * 0.75f, 6.0f);
-    AddCircle(element, 2, dst.x + dst.w * f, dst.y + dst.h * 0.5f, radius,
-              Mul(Color{1.0f, 1.0f, 1.0f, 1.0f}, slider.color));
-  }
-}
-
-void SdlRenderer::AddLabel(const Element& element, const TextLabel& label, const Box& box) {
-  Step step;
-  step.kind = StepKind::Glyphs;
-  step.glyph_begin = glyphs_.size();
-  text_->Place(label, box, mapping_, &glyphs_);
-  step.glyph_end = glyphs_.size();
-  if (step.glyph_end == step.glyph_begin) return;
-  uint64_t sig = 0;
-  SDL_Rect bounds{0, 0, 0, 0};
-  for (size_t i = step.glyph_begin; i < step.glyph_end; ++i) {
-    const GlyphBlit& g = glyphs_[i];
-    const SDL_Rect r{g.x, g.y, g.src.w, g.src.h};
-    if (i == step.glyph_begin) bounds = r;
-    else bounds = RectUnion(bounds, r);
-    sig = MixHash(sig, static_cast<uint64_t>(g.page) << 48 | static_cast<uint64_t>(g.src.x) << 32 |
-                           static_cast<uint64_t>(g.src.y) << 16 | static_cast<uint64_t>(g.alpha));
-    sig = MixHash(sig, static_cast<uint64_t>(static_cast<uint32_t>(g.x)) << 32 | static_cast<uint32_t>(g.y));
-    sig = MixHash(sig, static_cast<uint64_t>(g.colour) << 32 | static_cast<uint32_t>(g.src.w << 16 | g.src.h));
-  }
-  step.bounds = bounds;
-  AddStep(element, 0, step, sig);
+uint32_t SdlRenderer::Resolve(const std::string& path) {
+  Picture* picture = LoadPicture(path);
+  return picture ? static_cast<uint32_t>(picture->id) : kMissing;
 }
 
 // ---- Pictures ----
@@ -433,6 +355,7 @@ SdlRenderer::Picture* SdlRenderer::LoadPicture(const std::string& path) {
     it = pictures_.emplace(path, Picture{}).first;
     Picture& picture = it->second;
     picture.id = next_picture_id_++;
+    picture_by_id_.emplace_back(&it->first, &picture);
     PictureFile& file = picture.files[0];
     file.path = (std::filesystem::path(config_.assets_dir) / path).string();
     file.present = ReadPngSize(file.path, &file.w, &file.h);
@@ -638,7 +561,7 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
     }
     case StepKind::Glyphs:
       for (size_t i = step.glyph_begin; i < step.glyph_end; ++i) {
-        const GlyphBlit& g = glyphs_[i];
+        const GlyphBlit& g = list_.glyphs[i];
         const SDL_Rect r{g.x, g.y, g.src.w, g.src.h};
         SDL_Rect gc;
         if (!ClipRect(r, c, &gc)) continue;
@@ -704,6 +627,7 @@ void SdlRenderer::Present(const Damage& damage) {
 // ---- Reading the frame ----
 
 bool SdlRenderer::ReadFrame(std::vector<uint32_t>* argb, int* width, int* height) {
+  if (gpu_) return gpu_->ReadFrame(argb, width, height);
   if (!has_frame_ || canvas_ == nullptr) return false;
   if (direct_) {
     // A resize since the last frame replaces the window's pixels: nothing to read until the

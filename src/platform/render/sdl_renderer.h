@@ -1,11 +1,14 @@
 // The game's renderer on SDL2: one window, the 1080 x 1920 layout scaled into it with
 // black bars, pictures through SDL2_image, Japanese labels through the text painter.
+// Each frame the elements become a draw list (draw_list.h), which one of two painters draws:
 //
-// It paints in software into a frame of its own and sends the display only what changed:
-// each frame is a list of steps (a picture, a fill, a label's glyphs, a knob), and the
-// steps that moved or changed since the last frame mark the rectangles that are painted
-// again. The rain moves every frame, but the rest of the screen is painted once. No GPU
-// and no GL are used, so start-up, memory and CPU stay small on any machine.
+// - the software compositor (here): paints into a frame of its own and sends the display
+//   only what changed. Steps that moved or changed since the last frame mark the
+//   rectangles painted again; the rain moves every frame, the rest is painted once. No GL
+//   is loaded, so start-up, memory and CPU stay small on a machine without a GPU.
+// - the GPU painter (gpu_painter.h): SDL's renderer draws the whole frame with vsync;
+//   what phones and browsers use.
+//
 // Works on a real display and with SDL's offscreen driver (real pixels, no window).
 #pragma once
 
@@ -21,6 +24,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/render/damage.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/gpu_painter.h"
 #include "platform/render/pixel_buffer.h"
 #include "platform/render/pixels.h"
 #include "platform/render/screen_mapping.h"
@@ -36,11 +41,15 @@ struct SdlRendererConfig {
   int window_width = 540;
   int window_height = 960;
   bool hidden = false;  // create the window hidden; frames are kept but not shown
+  // Which painter: "software", "gpu", or "auto" (the GPU painter when GL runs on a real
+  // GPU, else the compositor).
+  std::string painter = "software";
+  bool vsync = true;  // GPU painter only
   // Developer log lines; stderr when empty.
   std::function<void(const std::string&)> log;
 };
 
-class SdlRenderer : public Renderer {
+class SdlRenderer : public Renderer, private PictureResolver {
  public:
   // nullptr with a message when no window or font can be had.
   static std::unique_ptr<SdlRenderer> Create(SdlRendererConfig config, std::string* error);
@@ -62,6 +71,14 @@ class SdlRenderer : public Renderer {
   SDL_Rect GlyphRect(const Element& label_element, int utf16_index);
 
   SDL_Window* window() const { return window_; }
+  // The GPU painter when it draws, else nullptr (the software compositor draws).
+  GpuPainter* gpu() const { return gpu_.get(); }
+  // "gpu" or "software", and the reason it was chosen, as logged at start.
+  const std::string& painter_name() const { return painter_name_; }
+  const std::string& painter_reason() const { return painter_reason_; }
+  // CPU seconds the last frame spent turning the elements into the draw list.
+  double last_build_seconds() const { return build_seconds_; }
+  const DrawList& draw_list() const { return list_; }
   TextPainter& text() { return *text_; }
   FontLibrary& fonts() { return *fonts_; }
   // Window pixels painted for the last frame (each changed rectangle counted once).
@@ -74,7 +91,10 @@ class SdlRenderer : public Renderer {
  private:
   explicit SdlRenderer(SdlRendererConfig config);
   bool Init(std::string* error);
+  bool CreateWindow(std::string* error);
+  bool ChoosePainter(std::string* error);
   void UpdateMapping();
+  uint32_t Resolve(const std::string& path) override;
 
   // A picture resampled to one drawn size, premultiplied.
   struct Sized {
@@ -107,7 +127,9 @@ class SdlRenderer : public Renderer {
   const Sized* SizedFor(const std::string& path, Picture& picture, int w, int h);
   void DropUnusedSizes();
 
-  enum class StepKind { Fill, Picture, Glyphs, Circle };
+  using StepKind = DrawStepKind;
+  // A draw-list step as the compositor paints it: pictures resampled to their drawn size
+  // and their bounds shrunk to the inked part.
   struct Step {
     StepKind kind = StepKind::Fill;
     SDL_Rect bounds{0, 0, 0, 0};
@@ -118,22 +140,15 @@ class SdlRenderer : public Renderer {
     size_t glyph_begin = 0, glyph_end = 0;
     float cx = 0, cy = 0, radius = 0;
   };
-  // Building the frame's steps from the element tree.
-  void AddElement(const Element& element);
-  void AddStep(const Element& element, uint32_t part, const Step& step, uint64_t signature);
-  void AddImage(const Element& element, uint32_t part, const std::string& path, const Color& tint, const SDL_FRect& dst,
-                float crop_fraction);
-  void AddFill(const Element& element, uint32_t part, const SDL_FRect& dst, const Color& color);
-  void AddCircle(const Element& element, uint32_t part, float cx, float cy, float radius, const Color& color);
-  void AddSlider(const Element& element, const SliderDrawable& slider, const SDL_FRect& dst);
-  void AddLabel(const Element& element, const TextLabel& label, const Box& box);
+  // The compositor's steps and their summaries from the frame's draw list.
+  void TakeSteps();
+  bool TakePicture(const DrawStep& from, Step* step);
   // Painting.
   void Paint(const Step& step, const SDL_Rect& clip);
   void PaintRects(const std::vector<SDL_Rect>& rects);
   void VerifyDamage();
   static bool Covers(const Step& step, const SDL_Rect& rect);
   void Present(const Damage& damage);
-  SDL_FRect ToWindow(const Box& box) const;
   void Log(const std::string& line) const;
   static int WatchWindowEvents(void* self, SDL_Event* event);
 
@@ -146,6 +161,7 @@ class SdlRenderer : public Renderer {
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<TextPainter> text_;
   std::unordered_map<std::string, Picture> pictures_;  // missing ones are logged once
+  std::vector<std::pair<const std::string*, Picture*>> picture_by_id_;  // by id - 1
   std::vector<PictureFile*> decoded_this_frame_;
   uint64_t next_picture_id_ = 1;
   uint64_t frame_count_ = 0;
@@ -163,7 +179,11 @@ class SdlRenderer : public Renderer {
   // This frame's steps and the last frame's, with the glyphs the label steps point into.
   std::vector<Step> steps_;
   std::vector<StepSummary> summaries_, previous_summaries_;
-  std::vector<GlyphBlit> glyphs_;
+  DrawList list_;
+  std::unique_ptr<DrawListBuilder> builder_;
+  double build_seconds_ = 0;
+  std::unique_ptr<GpuPainter> gpu_;
+  std::string painter_name_ = "software", painter_reason_;
   // Changed rectangles by bands of window rows, so a step looks only at its neighbours;
   // per rectangle the lowest step that shows, and the (step, rectangle) pairs to paint.
   std::vector<std::vector<uint32_t>> bands_;
