@@ -21,8 +21,10 @@ namespace ame::bench {
 class BenchGame {
  public:
   // `before_start` runs with the save folder before the game starts (to prepare data that
-  // the start reads, such as a script of its own).
-  explicit BenchGame(bool draw, const std::function<void(const std::string&)>& before_start = {}) {
+  // the start reads, such as a script of its own). `painter`: the renderer's painter
+  // ("software" or "gpu"); `seed`: the game's random draws (0: the default).
+  explicit BenchGame(bool draw, const std::function<void(const std::string&)>& before_start = {},
+                     const std::string& painter = "software", uint32_t seed = 0) {
     char tmpl[] = "/tmp/ame-bench-XXXXXX";
     save_dir = mkdtemp(tmpl);
     if (before_start) before_start(save_dir);
@@ -31,6 +33,8 @@ class BenchGame {
     options.save_dir = save_dir;
     options.deterministic = true;
     options.echo_log = false;
+    options.config.renderer = painter;
+    if (seed != 0) options.seed = seed;
     std::string error;
     app = GameApp::Create(options, &error);
     if (!app) Die("cannot start: " + error);

@@ -1,54 +1,116 @@
-// Frame costs on the shipped "Ame": a frame with drawing (offscreen renderer, real
-// pixels), the reload of the screen plus its first frame, and a frame without drawing.
+// Frame costs on the shipped "Ame", through each painter: a frame with drawing (offscreen
+// window, real pixels), the reload of the screen plus its first frame, and a frame without
+// drawing.
 //   build/bench/frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// The GPU painter's rows also count where its CPU goes: building the draw list (build_us),
+// queueing every step (submit_us), and SDL's flush into GL with the driver and the swap
+// (present_us). Run with GALLIUM_NOOP=1 to make Mesa's GL a null driver: what is left is
+// the painter's own work plus GL's bookkeeping, as on a phone whose GPU does the drawing.
 #include "bench_game.h"
 
 #include <chrono>
 #include <thread>
 
+#include "platform/audio/audio.h"
+#include "platform/engine/element.h"
 #include "platform/render/sdl_renderer.h"
 
 namespace {
 
+// The seed whose "Ame" draws the heavy rain (130 streaks) when loaded straight away.
+constexpr uint32_t kHeavyRainSeed = 1;
+
 // Stage one after its fades, with or without drawing.
 struct BenchGame : ame::bench::BenchGame {
-  explicit BenchGame(bool draw) : ame::bench::BenchGame(draw) { Warm("Ame", 180); }
+  explicit BenchGame(bool draw, const std::string& painter = "software")
+      : ame::bench::BenchGame(draw, {}, painter, kHeavyRainSeed) {
+    Warm("Ame", 180);
+    // A track that ends reloads the screen, which draws its rain anew: the music loops here.
+    if (ame::Element* music = app->engine().Find("音楽"))
+      if (auto* source = music->GetComponentInChildren<ame::AudioSource>(); source && !source->loop()) {
+        source->SetLoop(true);
+        source->Stop();
+        source->Play();
+      }
+  }
+  ame::SdlRenderer* sdl() { return static_cast<ame::SdlRenderer*>(renderer); }
+  bool heavy_rain() {
+    const ame::Element* heavy = app->engine().Find("Ame2");
+    return heavy != nullptr && heavy->active_self();
+  }
 };
 
-void BM_AmeFrameWithDrawing(benchmark::State& state) {
-  BenchGame game(true);
-  auto* renderer = static_cast<ame::SdlRenderer*>(game.renderer);
+// Where the GPU painter's CPU went, per frame.
+struct GpuShare {
+  double build = 0, submit = 0, present = 0;
+  void Add(ame::SdlRenderer* r) {
+    if (r->gpu() == nullptr) return;
+    build += r->last_build_seconds();
+    submit += r->gpu()->last_frame_times().submit;
+    present += r->gpu()->last_frame_times().present;
+  }
+  void Report(benchmark::State& state, ame::SdlRenderer* r) const {
+    if (r->gpu() == nullptr) return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["build_us"] = build / n * 1e6;
+    state.counters["submit_us"] = submit / n * 1e6;
+    state.counters["present_us"] = present / n * 1e6;
+  }
+};
+
+void BM_AmeFrameWithDrawing(benchmark::State& state, const char* painter) {
+  BenchGame game(true, painter);
+  ame::SdlRenderer* renderer = game.sdl();
   double painted = 0;
+  GpuShare share;
   for (auto _ : state) {
     game.app->Frame(1.0f / 60.0f);
     painted += static_cast<double>(renderer->painted_pixels());
+    share.Add(renderer);
   }
-  // Share of the window painted again per frame: the rain's rectangles.
-  state.counters["painted_share"] =
-      painted / static_cast<double>(state.iterations()) / (renderer->mapping().window_w * renderer->mapping().window_h);
+  // Share of the window painted again per frame: the rain's rectangles (the GPU paints all).
+  if (renderer->gpu() == nullptr)
+    state.counters["painted_share"] = painted / static_cast<double>(state.iterations()) /
+                                      (renderer->mapping().window_w * renderer->mapping().window_h);
+  state.counters["heavy_rain"] = game.heavy_rain() ? 1 : 0;
+  state.counters["steps"] = static_cast<double>(renderer->draw_list().steps.size());
+  share.Report(state, renderer);
 }
 // CPU here is the game thread's own time (logic and painting).
-BENCHMARK(BM_AmeFrameWithDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AmeFrameWithDrawing, software, "software")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AmeFrameWithDrawing, gpu, "gpu")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The same frame with the CPU of the whole process (the audio thread included).
-void BM_AmeFrameWithDrawingProcessCpu(benchmark::State& state) {
-  BenchGame game(true);
+// The same frame with the CPU of the whole process (the audio thread and, for the GPU
+// painter, the GL driver's threads included).
+void BM_AmeFrameWithDrawingProcessCpu(benchmark::State& state, const char* painter) {
+  BenchGame game(true, painter);
   for (auto _ : state) game.app->Frame(1.0f / 60.0f);
 }
-BENCHMARK(BM_AmeFrameWithDrawingProcessCpu)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingProcessCpu, software, "software")
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingProcessCpu, gpu, "gpu")
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Frames as the game paces them, ~16 ms apart: the caches have cooled in between, which
 // is what a player's machine pays for each frame (the pause is not counted).
-void BM_AmeFrameWithDrawingPaced(benchmark::State& state) {
-  BenchGame game(true);
+void BM_AmeFrameWithDrawingPaced(benchmark::State& state, const char* painter) {
+  BenchGame game(true, painter);
+  GpuShare share;
   for (auto _ : state) {
     game.app->Frame(1.0f / 60.0f);
     state.PauseTiming();
+    share.Add(game.sdl());
     std::this_thread::sleep_for(std::chrono::microseconds(15500));
     state.ResumeTiming();
   }
+  share.Report(state, game.sdl());
 }
-BENCHMARK(BM_AmeFrameWithDrawingPaced)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingPaced, software, "software")->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingPaced, gpu, "gpu")->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 void BM_AmeFrameLogicOnly(benchmark::State& state) {
   BenchGame game(false);
@@ -56,14 +118,15 @@ void BM_AmeFrameLogicOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_AmeFrameLogicOnly)->Unit(benchmark::kMicrosecond);
 
-void BM_AmeReloadPlusFirstFrame(benchmark::State& state) {
-  BenchGame game(true);
+void BM_AmeReloadPlusFirstFrame(benchmark::State& state, const char* painter) {
+  BenchGame game(true, painter);
   for (auto _ : state) {
     game.app->engine().LoadScreen("Ame");
     game.app->Frame(1.0f / 60.0f);
   }
 }
-BENCHMARK(BM_AmeReloadPlusFirstFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AmeReloadPlusFirstFrame, software, "software")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AmeReloadPlusFirstFrame, gpu, "gpu")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
