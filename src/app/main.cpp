@@ -1,5 +1,6 @@
 // ame: the game. With a window by default; `--headless --script FILE` runs the same game
-// offscreen with a fixed frame time and a script of commands.
+// offscreen with a fixed frame time and a script of commands (`--script FILE` alone runs
+// the script in a visible window, to watch it or to drive a real display's GL).
 #include <SDL.h>
 
 #include <cstdio>
@@ -176,9 +177,10 @@ int main(int argc, char** argv) {
   options.data_root = ame::FindDataRoot(argv[0]);
   options.save_dir = ame::UserDataDir(cli.data_dir);
   options.config = config;
-  options.deterministic = cli.headless;
-  options.seed = cli.seed_given ? cli.seed : (cli.headless ? 1u : static_cast<uint32_t>(SDL_GetPerformanceCounter()));
-  options.real_audio = !cli.headless;
+  const bool scripted = !cli.script.empty();
+  options.deterministic = scripted;
+  options.seed = cli.seed_given ? cli.seed : (scripted ? 1u : static_cast<uint32_t>(SDL_GetPerformanceCounter()));
+  options.real_audio = !scripted;
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "ame: cannot start SDL: %s\n", SDL_GetError());
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
     }
     app->SetRenderer(std::move(renderer));
     app->Start();
-    if (cli.headless) {
+    if (scripted) {
       app->Frame(cli.dt);  // the title screen is up when the script begins
       ame::ScriptRunner runner(*app, cli.dt);
       const ame::ScriptResult result = runner.RunFile(cli.script);

@@ -221,6 +221,26 @@ TEST_F(PainterAgreementRenderTest, AnElementOnlyOnePainterShowsIsFound) {
       << "worst block " << differ.block_x << "," << differ.block_y;
 }
 
+TEST_F(PainterAgreementRenderTest, AfterTheGpuDeviceIsResetEveryTextureIsMadeAgain) {
+  // A phone that sends the app to the background may lose the GPU's textures.
+  for (Side* side : {software_.get(), gpu_.get()}) {
+    side->app->Start();
+    side->app->engine().LoadScreen("Ame");
+  }
+  BothFrames(1.5);
+  testing::Tap(*software_->app, "SettingOpen");
+  testing::Tap(*gpu_->app, "SettingOpen");
+  BothFrames(0.5);  // the panel's sliders and their knobs
+  Check("before the reset");
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_DEVICE_RESET;
+  SDL_PushEvent(&reset);
+  BothFrames(2 * kDt);
+  EXPECT_EQ(gpu_->renderer->gpu()->device_resets(), 1u);
+  Check("after the reset");
+  EXPECT_EQ(checks_, 2);
+}
+
 TEST(PainterChoiceRenderTest, SoftwareRasterisersAreNeverTakenForAGpu) {
   struct Case {
     const char* gl_renderer;

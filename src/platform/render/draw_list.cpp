@@ -49,6 +49,43 @@ bool SaneBox(const Box& b) {
 
 }  // namespace
 
+namespace {
+
+void CollectFrom(const Element& element, const ScreenMapping& m, TextPainter* text, std::vector<GlyphBlit>* glyphs,
+                 std::vector<PictureUse>* out) {
+  if (element.dead()) return;
+  if (const Drawable* d = element.drawable()) {
+    const Box box = element.engine().WorldBox(element);
+    if (SaneBox(box) && box.w > 0.0f && box.h > 0.0f) {
+      const int w = std::max(1, static_cast<int>(std::lround(box.w * m.scale)));
+      const int h = std::max(1, static_cast<int>(std::lround(box.h * m.scale)));
+      if (d->kind() == DrawKind::Image) {
+        out->push_back({static_cast<const ImageDrawable*>(d)->image, w, h});
+      } else if (d->kind() == DrawKind::Slider) {
+        const auto* slider = static_cast<const SliderDrawable*>(d);
+        if (!slider->fill_image.empty()) out->push_back({slider->fill_image, w, h});
+      } else if (d->kind() == DrawKind::Text && text != nullptr) {
+        const auto* label = static_cast<const TextLabel*>(d);
+        if (!label->text().empty()) {
+          glyphs->clear();
+          text->Place(*label, box, m, glyphs);
+        }
+      }
+    }
+  }
+  for (const auto& child : element.children()) CollectFrom(*child, m, text, glyphs, out);
+}
+
+}  // namespace
+
+void CollectScreenPictures(const std::vector<Element*>& roots, const ScreenMapping& mapping, TextPainter* text,
+                           std::vector<PictureUse>* out) {
+  out->clear();
+  std::vector<GlyphBlit> glyphs;
+  for (const Element* root : roots)
+    if (root != nullptr) CollectFrom(*root, mapping, text, &glyphs, out);
+}
+
 SDL_Rect LayoutClip(const ScreenMapping& m) {
   const int x0 = static_cast<int>(std::lround(m.offset_x));
   const int y0 = static_cast<int>(std::lround(m.offset_y));

@@ -65,6 +65,19 @@ class PictureResolver {
   virtual uint32_t Resolve(const std::string& path) = 0;
 };
 
+// A picture a screen may show and the window size it would be drawn at.
+struct PictureUse {
+  std::string path;
+  int w = 0, h = 0;
+};
+
+// Every picture under the roots, shown or not (closed panels, prompts, popups), at the
+// size its box has now: what a painter prepares when a screen loads so that opening a
+// panel later costs one ordinary frame. Labels that are hidden have their glyphs
+// rasterised into the atlas on the way.
+void CollectScreenPictures(const std::vector<Element*>& roots, const ScreenMapping& mapping, TextPainter* text,
+                           std::vector<PictureUse>* out);
+
 // The window rectangle inside which a mapping puts the layout.
 SDL_Rect LayoutClip(const ScreenMapping& mapping);
 

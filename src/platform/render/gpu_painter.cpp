@@ -103,10 +103,12 @@ bool GpuPainter::Init(std::string* error) {
     *error = std::string("the GPU renderer cannot blend premultiplied pixels: ") + SDL_GetError();
     return false;
   }
+  SDL_AddEventWatch(&GpuPainter::WatchDeviceReset, this);
   return true;
 }
 
 GpuPainter::~GpuPainter() {
+  SDL_DelEventWatch(&GpuPainter::WatchDeviceReset, this);
   // The textures go with the renderer.
   if (renderer_) SDL_DestroyRenderer(renderer_);
 }
@@ -129,44 +131,76 @@ uint32_t GpuPainter::Resolve(const std::string& path) {
   auto it = ids_.find(path);
   if (it != ids_.end()) return it->second;
   uint32_t id = kMissing;
+  Picture picture;
+  picture.path = path;
+  picture.texture = LoadTexture(path, &picture.w, &picture.h);
+  if (picture.texture != nullptr) {
+    pictures_.push_back(std::move(picture));
+    id = static_cast<uint32_t>(pictures_.size());
+  }
+  ids_.emplace(path, id);
+  return id;
+}
+
+SDL_Texture* GpuPainter::LoadTexture(const std::string& path, int* w, int* h) {
   const std::string full = (std::filesystem::path(config_.assets_dir) / path).string();
   SDL_Surface* loaded = IMG_Load(full.c_str());
   SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
   if (loaded) SDL_FreeSurface(loaded);
   if (argb == nullptr) {
     Log("missing image '" + path + "' (" + IMG_GetError() + "); drawn as a magenta box");
-  } else {
-    // A picture beyond the GPU's largest texture is made smaller once, on the CPU.
-    if (argb->w > max_texture_w_ || argb->h > max_texture_h_) {
-      const double k = std::min(static_cast<double>(max_texture_w_) / argb->w, static_cast<double>(max_texture_h_) / argb->h);
-      const int w = std::max(1, static_cast<int>(argb->w * k)), h = std::max(1, static_cast<int>(argb->h * k));
-      SDL_Surface* smaller = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-      if (smaller && SDL_SoftStretchLinear(argb, nullptr, smaller, nullptr) == 0) {
-        Log("image '" + path + "' is larger than the GPU's textures; drawn from a smaller copy");
-        SDL_FreeSurface(argb);
-        argb = smaller;
-      } else if (smaller) {
-        SDL_FreeSurface(smaller);
-      }
-    }
-    scratch_.resize(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
-    for (int y = 0; y < argb->h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
-      uint32_t* out = &scratch_[static_cast<size_t>(y) * static_cast<size_t>(argb->w)];
-      for (int x = 0; x < argb->w; ++x) out[x] = Premultiply(row[x]);
-    }
-    SDL_Texture* texture = MakeTexture(scratch_.data(), argb->w, argb->h);
-    if (texture == nullptr) {
-      Log("image '" + path + "' cannot become a texture (" + SDL_GetError() + "); drawn as a magenta box");
-    } else {
-      pictures_.push_back({texture, argb->w, argb->h});
-      id = static_cast<uint32_t>(pictures_.size());
-    }
-    SDL_FreeSurface(argb);
-    if (scratch_.size() > (size_t{1} << 20)) scratch_ = {};
+    return nullptr;
   }
-  ids_.emplace(path, id);
-  return id;
+  // A picture beyond the GPU's largest texture is made smaller once, on the CPU.
+  if (argb->w > max_texture_w_ || argb->h > max_texture_h_) {
+    const double k =
+        std::min(static_cast<double>(max_texture_w_) / argb->w, static_cast<double>(max_texture_h_) / argb->h);
+    const int sw = std::max(1, static_cast<int>(argb->w * k)), sh = std::max(1, static_cast<int>(argb->h * k));
+    SDL_Surface* smaller = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (smaller && SDL_SoftStretchLinear(argb, nullptr, smaller, nullptr) == 0) {
+      Log("image '" + path + "' is larger than the GPU's textures; drawn from a smaller copy");
+      SDL_FreeSurface(argb);
+      argb = smaller;
+    } else if (smaller) {
+      SDL_FreeSurface(smaller);
+    }
+  }
+  scratch_.resize(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+    uint32_t* out = &scratch_[static_cast<size_t>(y) * static_cast<size_t>(argb->w)];
+    for (int x = 0; x < argb->w; ++x) out[x] = Premultiply(row[x]);
+  }
+  SDL_Texture* texture = MakeTexture(scratch_.data(), argb->w, argb->h);
+  if (texture == nullptr) Log("image '" + path + "' cannot become a texture (" + SDL_GetError() + "); not drawn");
+  *w = argb->w;
+  *h = argb->h;
+  SDL_FreeSurface(argb);
+  if (scratch_.size() > (size_t{1} << 20)) scratch_ = {};
+  return texture;
+}
+
+int GpuPainter::WatchDeviceReset(void* self, SDL_Event* event) {
+  if (event->type == SDL_RENDER_DEVICE_RESET) static_cast<GpuPainter*>(self)->device_reset_ = true;
+  return 0;
+}
+
+void GpuPainter::RemakeTextures() {
+  device_reset_ = false;
+  ++device_resets_;
+  Log("the GPU device was reset; every texture is made again");
+  for (Picture& p : pictures_) {
+    if (p.texture) SDL_DestroyTexture(p.texture);
+    p.texture = nullptr;  // loaded again from its file when next drawn
+  }
+  for (GlyphPage& page : glyph_pages_) SDL_DestroyTexture(page.texture);
+  glyph_pages_.clear();
+  glyphs_rasterised_ = UINT64_MAX;
+  for (auto& [key, disc] : discs_) SDL_DestroyTexture(disc);
+  discs_.clear();
+  if (frame_) SDL_DestroyTexture(frame_);
+  frame_ = nullptr;
+  has_frame_ = false;
 }
 
 void GpuPainter::UpdateGlyphPages(const GlyphCache& glyphs) {
@@ -239,6 +273,7 @@ SDL_Texture* GpuPainter::Disc(float radius, int* size) {
 
 void GpuPainter::Paint(const DrawList& list, const GlyphCache& glyphs) {
   const auto start = std::chrono::steady_clock::now();
+  if (device_reset_) RemakeTextures();
   if (frame_ == nullptr || frame_w_ != list.window_w || frame_h_ != list.window_h) {
     if (frame_) SDL_DestroyTexture(frame_);
     frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, list.window_w,
@@ -280,7 +315,8 @@ void GpuPainter::PaintStep(const DrawStep& step, const DrawList& list) {
     }
     case DrawStepKind::Picture: {
       if (step.picture == kMissing || step.picture > pictures_.size()) break;
-      const Picture& p = pictures_[step.picture - 1];
+      Picture& p = pictures_[step.picture - 1];
+      if (p.texture == nullptr && (p.texture = LoadTexture(p.path, &p.w, &p.h)) == nullptr) break;
       const DrawTint& t = step.tint;
       // Premultiplied: the colour channels carry the opacity too.
       SDL_SetTextureColorMod(p.texture, Mul255(t.r, t.a), Mul255(t.g, t.a), Mul255(t.b, t.a));

@@ -50,6 +50,7 @@ class GpuPainter : public PictureResolver {
   const std::string& gl_renderer() const { return gl_renderer_; }
   const std::string& sdl_driver() const { return sdl_driver_; }
   const GpuFrameTimes& last_frame_times() const { return times_; }
+  uint64_t device_resets() const { return device_resets_; }
   size_t texture_count() const { return pictures_.size() + glyph_pages_.size() + discs_.size(); }
 
  private:
@@ -60,9 +61,16 @@ class GpuPainter : public PictureResolver {
   void UpdateGlyphPages(const GlyphCache& glyphs);
   SDL_Texture* Disc(float radius, int* size);
   void PaintStep(const DrawStep& step, const DrawList& list);
+  // Decodes a picture file into a premultiplied texture; nullptr (logged) when it cannot.
+  SDL_Texture* LoadTexture(const std::string& path, int* w, int* h);
+  // After the GPU device was reset (a phone's app sent to the background) every texture is
+  // gone: they are all made again, the pictures from their files.
+  void RemakeTextures();
+  static int WatchDeviceReset(void* self, SDL_Event* event);
 
   struct Picture {
-    SDL_Texture* texture = nullptr;
+    std::string path;
+    SDL_Texture* texture = nullptr;  // nullptr after a device reset until drawn again
     int w = 0, h = 0;
   };
   struct GlyphPage {
@@ -85,6 +93,8 @@ class GpuPainter : public PictureResolver {
   SDL_Texture* frame_ = nullptr;  // the frame, kept for reading back
   int frame_w_ = 0, frame_h_ = 0;
   bool has_frame_ = false;
+  bool device_reset_ = false;
+  uint64_t device_resets_ = 0;
   GpuFrameTimes times_;
 };
 

@@ -267,6 +267,7 @@ void SdlRenderer::ChooseCanvas() {
 
 void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   UpdateMapping();
+  PrepareScreen(roots);
   const auto start = std::chrono::steady_clock::now();
   builder_->Build(roots, mapping_, &list_);
   build_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -301,6 +302,25 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   text_->EndFrame();
   ++frame_count_;
   if (frame_count_ % 60 == 0) DropUnusedSizes();
+}
+
+void SdlRenderer::PrepareScreen(const std::vector<Element*>& roots) {
+  const Element* any = nullptr;
+  for (const Element* r : roots)
+    if (r != nullptr) any = r;
+  if (any == nullptr || any->engine().loads() == prepared_load_) return;
+  prepared_load_ = any->engine().loads();
+  CollectScreenPictures(roots, mapping_, text_.get(), &screen_pictures_);
+  for (const PictureUse& use : screen_pictures_) {
+    if (gpu_) {
+      gpu_->Resolve(use.path);
+      continue;
+    }
+    Picture* picture = LoadPicture(use.path);
+    if (picture == nullptr || static_cast<int64_t>(use.w) * use.h > kMaxPicturePixels) continue;
+    if (const Sized* sized = SizedFor(use.path, *picture, use.w, use.h))
+      const_cast<Sized*>(sized)->prepared_for_load = prepared_load_ + 1;
+  }
 }
 
 void SdlRenderer::TakeSteps() {
@@ -420,6 +440,7 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
   const PictureFile& half = picture.files[1];
   SDL_Surface* source = Decoded(path, picture, half.present && w <= half.w && h <= half.h ? 1 : 0);
   if (source == nullptr) return nullptr;
+  ++pictures_resampled_;
   Sized sized;
   sized.w = w;
   sized.h = h;
@@ -459,7 +480,8 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
 void SdlRenderer::DropUnusedSizes() {
   for (auto& [path, picture] : pictures_) {
     for (auto it = picture.sized.begin(); it != picture.sized.end();) {
-      if (frame_count_ - it->second.last_used > kKeepSizedFrames) it = picture.sized.erase(it);
+      const bool prepared = it->second.prepared_for_load == prepared_load_ + 1;
+      if (!prepared && frame_count_ - it->second.last_used > kKeepSizedFrames) it = picture.sized.erase(it);
       else ++it;
     }
   }

@@ -83,6 +83,8 @@ class SdlRenderer : public Renderer, private PictureResolver {
   FontLibrary& fonts() { return *fonts_; }
   // Window pixels painted for the last frame (each changed rectangle counted once).
   int64_t painted_pixels() const { return painted_pixels_; }
+  // Pictures resampled to a new drawn size since the start (the compositor's costly step).
+  uint64_t pictures_resampled() const { return pictures_resampled_; }
   // Checking mode for tests: every frame is also painted whole, and the pixels where the
   // changed-rectangle frame differed from it are counted (a rectangle missed).
   void set_verify_damage(bool on) { verify_damage_ = on; }
@@ -102,6 +104,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
     bool opaque = false;
     SDL_Rect ink{0, 0, 0, 0};  // the part with any opacity, in its own pixels
     uint64_t last_used = 0;
+    uint64_t prepared_for_load = 0;  // 1 + the screen load it is kept for (see PrepareScreen); 0: none
     PixelBuffer pixels;
   };
   // A file of a picture: its size from the header, decoded only during the frame that
@@ -126,6 +129,10 @@ class SdlRenderer : public Renderer, private PictureResolver {
   SDL_Surface* Decoded(const std::string& path, Picture& picture, int file);
   const Sized* SizedFor(const std::string& path, Picture& picture, int w, int h);
   void DropUnusedSizes();
+  // On the first frame of each screen load: every picture the screen may show is made ready
+  // at its drawn size (a texture for the GPU painter), and hidden labels' glyphs rasterised,
+  // so that a panel, a prompt or a popup opening later costs an ordinary frame.
+  void PrepareScreen(const std::vector<Element*>& roots);
 
   using StepKind = DrawStepKind;
   // A draw-list step as the compositor paints it: pictures resampled to their drawn size
@@ -191,6 +198,9 @@ class SdlRenderer : public Renderer, private PictureResolver {
   std::vector<int> lowest_;
   std::vector<std::pair<uint32_t, uint32_t>> pairs_;
   int64_t painted_pixels_ = 0;
+  uint64_t pictures_resampled_ = 0;
+  uint64_t prepared_load_ = UINT64_MAX;
+  std::vector<PictureUse> screen_pictures_;
   bool verify_damage_ = false;
   int64_t damage_mismatches_ = 0;
   // The display: whether it needs the whole frame again.
