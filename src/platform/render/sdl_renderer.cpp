@@ -440,7 +440,7 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
   const PictureFile& half = picture.files[1];
   SDL_Surface* source = Decoded(path, picture, half.present && w <= half.w && h <= half.h ? 1 : 0);
   if (source == nullptr) return nullptr;
-  ++pictures_resampled_;
+  pixels_resampled_ += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
   Sized sized;
   sized.w = w;
   sized.h = h;

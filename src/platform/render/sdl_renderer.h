@@ -83,8 +83,9 @@ class SdlRenderer : public Renderer, private PictureResolver {
   FontLibrary& fonts() { return *fonts_; }
   // Window pixels painted for the last frame (each changed rectangle counted once).
   int64_t painted_pixels() const { return painted_pixels_; }
-  // Pictures resampled to a new drawn size since the start (the compositor's costly step).
-  uint64_t pictures_resampled() const { return pictures_resampled_; }
+  // Pixels of pictures resampled to a new drawn size since the start (the compositor's
+  // costly step when a panel first shows).
+  uint64_t pixels_resampled() const { return pixels_resampled_; }
   // Checking mode for tests: every frame is also painted whole, and the pixels where the
   // changed-rectangle frame differed from it are counted (a rectangle missed).
   void set_verify_damage(bool on) { verify_damage_ = on; }
@@ -198,7 +199,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
   std::vector<int> lowest_;
   std::vector<std::pair<uint32_t, uint32_t>> pairs_;
   int64_t painted_pixels_ = 0;
-  uint64_t pictures_resampled_ = 0;
+  uint64_t pixels_resampled_ = 0;
   uint64_t prepared_load_ = UINT64_MAX;
   std::vector<PictureUse> screen_pictures_;
   bool verify_damage_ = false;
