@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipaexfont-gothic librsvg2-bin sox libsox-fmt-all vorbis-tools
   fluidsynth timgm6mb-soundfont
-  xvfb xauth libgl1-mesa-dri desktop-file-utils
+  xvfb xauth libgl1-mesa-dri libgl1 libglx-mesa0 libegl1 libegl-mesa0 desktop-file-utils
   curl wrk
 )
 missing=()

@@ -57,7 +57,7 @@ bool IsSoftwareRasteriser(const std::string& gl_renderer) {
 }
 
 bool GpuDeviceVisible() {
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
   std::error_code ec;
   if (std::filesystem::exists("/dev/nvidiactl", ec)) return true;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
