@@ -74,13 +74,17 @@ TEST_P(ScreenPreparationRenderTest, PanelsFairiesAndReloadsFindTheirPicturesRead
   }
 }
 
-TEST_P(ScreenPreparationRenderTest, WithoutPreparationTheShopWouldResample) {
-  // The measure above can see a resample: a window of another size needs every picture anew.
+TEST_P(ScreenPreparationRenderTest, ANewWindowSizeResamplesOnTheCompositorOnly) {
+  // The measure above sees a resample: a window of another size needs every picture anew
+  // on the compositor, while the GPU painter keeps one texture per file whatever the size.
   const uint64_t before = Prepared();
-  if (renderer_->gpu()) GTEST_SKIP() << "textures do not depend on the window size";
   renderer_->SetWindowSize(600, 1000);
   Line("frames 1");
-  EXPECT_GT(Prepared() - before, Allowed());
+  if (renderer_->gpu()) {
+    EXPECT_EQ(Prepared(), before);
+  } else {
+    EXPECT_GT(Prepared() - before, Allowed());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Painters, ScreenPreparationRenderTest, ::testing::Values("software", "gpu"),
