@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 #include "app/window.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/element.h"
@@ -89,6 +93,14 @@ void Tap(GameApp& app, const std::string& path, float dt) {
 
 SdlRenderer* AttachOffscreenRenderer(GameApp& app, std::string* error) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The system's GL driver, loaded for the GPU painter, keeps allocations it never frees.
+  // Its libraries stay loaded, so that LeakSanitizer can name them (tests/lsan.supp).
+  if (app.options().config.renderer != "software")
+    for (const char* lib : {"libglapi.so.0", "libEGL_mesa.so.0", "libGLX_mesa.so.0",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+      dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+#endif
   std::unique_ptr<Renderer> renderer = MakeWindowRenderer(app, false, error);
   if (renderer == nullptr) return nullptr;
   auto* sdl = static_cast<SdlRenderer*>(renderer.get());
