@@ -274,7 +274,9 @@ SDL_Texture* GpuPainter::Disc(float radius, int* size) {
 void GpuPainter::Paint(const DrawList& list, const GlyphCache& glyphs) {
   const auto start = std::chrono::steady_clock::now();
   if (device_reset_) RemakeTextures();
+  if (frame_ == nullptr && frame_w_ == list.window_w && frame_h_ == list.window_h && frame_failed_) return;
   if (frame_ == nullptr || frame_w_ != list.window_w || frame_h_ != list.window_h) {
+    frame_failed_ = false;
     if (frame_) SDL_DestroyTexture(frame_);
     frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, list.window_w,
                                list.window_h);
@@ -282,7 +284,10 @@ void GpuPainter::Paint(const DrawList& list, const GlyphCache& glyphs) {
     frame_h_ = list.window_h;
     has_frame_ = false;
     if (frame_ == nullptr) {
-      Log(std::string("no texture for the frame: ") + SDL_GetError());
+      // Logged once per size: a window larger than the GPU's textures draws nothing.
+      frame_failed_ = true;
+      Log("no texture for a frame of " + std::to_string(frame_w_) + "x" + std::to_string(frame_h_) + ": " +
+          SDL_GetError());
       return;
     }
     SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);

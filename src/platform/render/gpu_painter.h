@@ -93,6 +93,7 @@ class GpuPainter : public PictureResolver {
   SDL_Texture* frame_ = nullptr;  // the frame, kept for reading back
   int frame_w_ = 0, frame_h_ = 0;
   bool has_frame_ = false;
+  bool frame_failed_ = false;  // no frame texture could be made at this size
   bool device_reset_ = false;
   uint64_t device_resets_ = 0;
   GpuFrameTimes times_;
