@@ -22,8 +22,10 @@ constexpr uint32_t kHeavyRainSeed = 1;
 
 // Stage one after its fades, with or without drawing.
 struct BenchGame : ame::bench::BenchGame {
-  explicit BenchGame(bool draw, const std::string& painter = "software")
+  // `phone`: a phone's 1080 x 1920 window instead of the desktop's 540 x 960.
+  explicit BenchGame(bool draw, const std::string& painter = "software", bool phone = false)
       : ame::bench::BenchGame(draw, {}, painter, kHeavyRainSeed) {
+    if (draw && phone) sdl()->SetWindowSize(1080, 1920);
     Warm("Ame", 180);
     // A track that ends reloads the screen, which draws its rain anew: the music loops here.
     if (ame::Element* music = app->engine().Find("音楽"))
@@ -112,6 +114,24 @@ void BM_AmeFrameWithDrawingPaced(benchmark::State& state, const char* painter) {
 BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingPaced, software, "software")->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingPaced, gpu, "gpu")->Unit(benchmark::kMicrosecond)->Iterations(300);
 
+// The same at a phone's 1080 x 1920.
+void BM_AmeFrameWithDrawingPacedPhone(benchmark::State& state, const char* painter) {
+  BenchGame game(true, painter, true);
+  GpuShare share;
+  for (auto _ : state) {
+    game.app->Frame(1.0f / 60.0f);
+    state.PauseTiming();
+    share.Add(game.sdl());
+    std::this_thread::sleep_for(std::chrono::microseconds(15500));
+    state.ResumeTiming();
+  }
+  share.Report(state, game.sdl());
+}
+BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingPacedPhone, software, "software")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
+BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingPacedPhone, gpu, "gpu")->Unit(benchmark::kMicrosecond)->Iterations(300);
+
 void BM_AmeFrameLogicOnly(benchmark::State& state) {
   BenchGame game(false);
   for (auto _ : state) game.app->Frame(1.0f / 60.0f);
@@ -127,6 +147,18 @@ void BM_AmeReloadPlusFirstFrame(benchmark::State& state, const char* painter) {
 }
 BENCHMARK_CAPTURE(BM_AmeReloadPlusFirstFrame, software, "software")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_AmeReloadPlusFirstFrame, gpu, "gpu")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_AmeReloadPlusFirstFramePhone(benchmark::State& state, const char* painter) {
+  BenchGame game(true, painter, true);
+  for (auto _ : state) {
+    game.app->engine().LoadScreen("Ame");
+    game.app->Frame(1.0f / 60.0f);
+  }
+}
+BENCHMARK_CAPTURE(BM_AmeReloadPlusFirstFramePhone, software, "software")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_AmeReloadPlusFirstFramePhone, gpu, "gpu")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
