@@ -85,7 +85,10 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
     last = now;
     if (first) steps = std::max(steps, 1);  // the first screen is drawn at once
     first = false;
-    if (steps > 0) {
+    // With vsync every displayed frame is drawn (a display faster than 60 Hz shows some
+    // steps twice); without it a frame is drawn only when a step ran.
+    const bool paced_by_display = engine.renderer() != nullptr && engine.renderer()->WaitsForDisplay();
+    if (steps > 0 || paced_by_display) {
       const uint64_t loads_before = engine.loads();
       for (int i = 0; i < steps; ++i) engine.Step(step_seconds);
       for (int ahead = 0; ahead < kMaxStepsAheadForLoads && engine.load_pending(); ++ahead) {
@@ -96,9 +99,13 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
       engine.DrawFrame();
       if (!probe.AfterFrame(engine)) break;
     }
-    // Frames are painted in software with nothing to wait on: sleep until the next step
-    // (rounded up to whole milliseconds; the banked time keeps the average at 60 a second).
-    const double wait = clock.UntilNextStep() - SecondsBetween(now, SDL_GetPerformanceCounter());
+    // With vsync the present has already waited for the display, unless the driver
+    // ignores it (the frame came back far sooner than a refresh). The compositor has
+    // nothing to wait on: sleep until the next step (rounded up to whole milliseconds;
+    // the banked time keeps the average at 60 a second).
+    const double spent = SecondsBetween(now, SDL_GetPerformanceCounter());
+    if (paced_by_display && spent > FixedStep::kStepSeconds / 2) continue;
+    const double wait = clock.UntilNextStep() - spent;
     if (wait > 0) SDL_Delay(static_cast<Uint32>(std::ceil(wait * 1000.0)));
   }
   return 0;

@@ -42,6 +42,9 @@ class Renderer {
   virtual bool SaveScreenshot(const std::string& png_path) = 0;
   // Maps a window pixel to layout units (letterboxing included).
   virtual Vec2 WindowToLayout(int x, int y) const = 0;
+  // True when presenting a frame waits for the display's refresh (vsync), so the frame
+  // loop needs no pause of its own.
+  virtual bool WaitsForDisplay() const { return false; }
 };
 
 // Something drawn above every screen that belongs to a service, not to a screen

@@ -489,7 +489,8 @@ std::unique_ptr<Element> ScreenLoader::BuildFromText(Engine& engine, const std::
     // Parse again with exceptions for the position of the fault (a number too large for
     // a double is not a parse error but an out-of-range one).
     try {
-      (void)json::parse(json_text);
+      const json reparsed = json::parse(json_text);
+      (void)reparsed;
     } catch (const json::exception& e) {
       *error = file + ": not valid JSON: " + e.what();
       return nullptr;

@@ -61,6 +61,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
   // PNG of the last frame at window resolution; false before the first frame.
   bool SaveScreenshot(const std::string& png_path) override;
   Vec2 WindowToLayout(int x, int y) const override;
+  bool WaitsForDisplay() const override { return gpu_ != nullptr && config_.vsync && !config_.hidden; }
 
   // The last frame as 32-bit ARGB pixels, row after row.
   bool ReadFrame(std::vector<uint32_t>* argb, int* width, int* height);
