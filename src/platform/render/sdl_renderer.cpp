@@ -1,3 +1,11 @@
+// The SDL renderer and its software compositor. Sections, in order (each later one opens
+// with a "// ----" line):
+//   - small helpers (PNG headers, sizes), then start-up: the window, the choice of painter
+//     (GPU or compositor), the letterbox mapping
+//   - "The frame's steps": the draw list turned into steps, pictures prepared per screen load
+//   - "Pictures": files, decoding (or the half-size file), resampling to a drawn size
+//   - "Painting": changed rectangles painted step by step, presenting only those
+//   - "Reading the frame": ReadFrame, screenshots, glyph rectangles for tests
 #include "platform/render/sdl_renderer.h"
 
 #include <SDL_image.h>
