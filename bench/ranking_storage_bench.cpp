@@ -1,13 +1,16 @@
 // The ranking server's storage alone: updates of existing records straight into its
-// SQLite file, in this process, with no HTTP. Beside bench/ranking_load.sh this gives the
-// share of the server's cost that is storage.
-// One thread commits every update on its own; with many threads the storage commits the
-// updates that arrive together in one transaction, as under the server.
+// SQLite file or its PostgreSQL database, in this process, with no HTTP. Beside
+// bench/ranking_load.sh this gives the share of the server's cost that is storage.
+// One thread commits every update on its own; with many threads SQLite commits the
+// updates that arrive together in one transaction, and PostgreSQL runs them on as many
+// pooled connections, as under the server.
 //
-//   build/bench/ranking_storage_bench
+//   build/bench/ranking_storage_bench                       (a SQLite file in /tmp)
+//   AME_BENCH_DB=postgresql://USER@HOST:PORT/DB build/bench/ranking_storage_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +19,7 @@
 #include <vector>
 
 #include "server/ranking_service.h"
-#include "server/sqlite_storage.h"
+#include "server/storage.h"
 
 namespace {
 
@@ -24,19 +27,31 @@ using namespace ame::ranking;
 
 constexpr int kRecords = 1000;
 
+// Once the records exist the clock jumps a century on, so that every rising play time is
+// one the storage accepts.
+std::atomic<int64_t> clock_offset{0};
+// Rising across all threads: an update is refused only when another thread's higher value
+// reached the same record first.
+std::atomic<int32_t> next_value{1};
+
 struct Fixture {
   Fixture() {
-    char tmpl[] = "/tmp/ame-ranking-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    storage = OpenSqliteStorage(dir + "/ranking.db");
+    const char* db = std::getenv("AME_BENCH_DB");
+    if (db == nullptr || *db == '\0') {
+      char tmpl[] = "/tmp/ame-ranking-bench-XXXXXX";
+      dir = mkdtemp(tmpl);
+    }
+    storage = OpenStorage(dir.empty() ? db : dir + "/ranking.db", 256,
+                          [] { return SystemClock() + clock_offset.load(); });
     for (int i = 0; i < kRecords; ++i) {
       ids.push_back(NewObjectId());
       storage->Create(ids.back(), 1);
     }
+    clock_offset = int64_t{100} * 365 * 24 * 3600;
   }
   ~Fixture() {
     storage.reset();
-    std::filesystem::remove_all(dir);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
   std::string dir;
   std::unique_ptr<RankingStorage> storage;
@@ -63,11 +78,11 @@ void BM_StorageUpdate(benchmark::State& state) {
   std::mt19937 random(static_cast<unsigned>(state.thread_index() + 1));
   std::vector<double> mine;
   mine.reserve(1 << 20);
-  int32_t value = 0;
   for (auto _ : state) {
     const std::string& id = f.ids[random() % f.ids.size()];
+    const int32_t value = next_value++;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = f.storage->Update(id, ++value);
+    const UpdateResult ok = f.storage->Update(id, value);
     const auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(ok);
     mine.push_back(std::chrono::duration<double, std::micro>(end - start).count());
@@ -82,10 +97,9 @@ void BM_ServiceUpdate(benchmark::State& state) {
   static RankingService service(*f.storage, "bench-key");
   std::mt19937 random(7);
   std::vector<double> mine;
-  int32_t value = 0;
   for (auto _ : state) {
     const std::string& id = f.ids[random() % f.ids.size()];
-    const std::string body = "{\"SoZikan\":" + std::to_string(++value) + "}";
+    const std::string body = "{\"SoZikan\":" + std::to_string(next_value++) + "}";
     const auto start = std::chrono::steady_clock::now();
     Answer a = service.Update("Zikan", id, "bench-key", body);
     const auto end = std::chrono::steady_clock::now();

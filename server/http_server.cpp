@@ -64,7 +64,7 @@ struct Request {
   bool ready = false;
   Call call = Call::kPage;
   std::string class_name, object_id, client;
-  std::optional<std::string> key, order, limit;
+  std::optional<std::string> key, order, limit, me;
   Prepared answer;
 };
 
@@ -404,7 +404,7 @@ struct HttpServer::Impl {
       Answer answer;
       switch (r.call) {
         case Call::kPage:
-          answer = service.Page();
+          answer = service.Page(r.me);
           out.extra.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
           break;
         case Call::kCreate: {
@@ -495,6 +495,7 @@ struct HttpServer::Impl {
     const bool get = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
     if (route.kind == Route::kPage && get) {
       r.call = Call::kPage;
+      r.me = Owned(Lookup(connection, MHD_GET_ARGUMENT_KIND, "me"));
     } else if (route.kind == Route::kClass && method == MHD_HTTP_METHOD_POST) {
       r.call = Call::kCreate;
       r.client = ClientOf(connection, c);

@@ -1,8 +1,8 @@
 // ame-ranking-server: the play-time ranking's own small object store.
 //
-//   ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE] [--key-file FILE] [--threads N]
-//                      [--allow-origin ORIGIN]... [--connections-per-address N] [--creates-per-minute N]
-//                      [--trusted-proxy ADDRESS]...
+//   ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE|postgresql://...] [--key-file FILE]
+//                      [--operator-key-file FILE] [--threads N] [--allow-origin ORIGIN]...
+//                      [--connections-per-address N] [--creates-per-minute N] [--trusted-proxy ADDRESS]...
 //
 // The application key comes from --key-file (its first line) or from AME_RANKING_KEY,
 // never from the command line, where every user of the machine could read it.
@@ -22,19 +22,21 @@
 #include "server/create_rate_limiter.h"
 #include "server/http_server.h"
 #include "server/ranking_service.h"
-#include "server/sqlite_storage.h"
+#include "server/storage.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE] [--key-file FILE] [--threads N]\n"
-    "                          [--allow-origin ORIGIN]... [--connections-per-address N] [--creates-per-minute N]\n"
-    "                          [--trusted-proxy ADDRESS]...\n"
+    "usage: ame-ranking-server [--listen ADDRESS] [--port PORT] [--db FILE|postgresql://...] [--key-file FILE]\n"
+    "                          [--operator-key-file FILE] [--threads N] [--allow-origin ORIGIN]...\n"
+    "                          [--connections-per-address N] [--creates-per-minute N] [--trusted-proxy ADDRESS]...\n"
     "  --listen ADDRESS  address to listen on (default 127.0.0.1)\n"
     "  --port PORT       port (default 8787; 0 picks a free one)\n"
-    "  --db FILE         SQLite database (default ame-ranking.db)\n"
+    "  --db FILE         SQLite database (default ame-ranking.db), or a PostgreSQL connection\n"
+    "                    string postgresql://USER@HOST:PORT/DATABASE shared by several servers\n"
     "  --key-file FILE   file whose first line is the application key\n"
-    "  --threads N       requests handled at once (default 256)\n"
+    "  --operator-key-file FILE  first line is the operator's key, which may list record ids\n"
+    "  --threads N       requests handled at once (default 256; also PostgreSQL's pool)\n"
     "  --allow-origin ORIGIN  a web page origin (https://host[:port]) that may call the API; repeatable\n"
     "  --connections-per-address N  connections one client address may hold (default 64; 0: no limit)\n"
     "  --creates-per-minute N       new records one client address may create a minute (default 30; 0: no limit)\n"
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   ame::ranking::ServerOptions options;
   std::string db = "ame-ranking.db";
   std::string key_file;
+  std::string operator_key_file;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* {
@@ -91,6 +94,8 @@ int main(int argc, char** argv) {
       db = value();
     } else if (arg == "--key-file") {
       key_file = value();
+    } else if (arg == "--operator-key-file") {
+      operator_key_file = value();
     } else if (arg == "--threads") {
       if (!ParseInt(value(), 1, 4096, &options.threads)) {
         std::fprintf(stderr, "ame-ranking-server: --threads must be 1..4096\n");
@@ -149,6 +154,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  std::string operator_key;
+  if (!operator_key_file.empty()) {
+    if (!ReadKeyFile(operator_key_file, &operator_key, &error)) {
+      std::fprintf(stderr, "ame-ranking-server: %s\n", error.c_str());
+      return 2;
+    }
+    if (operator_key.empty() || operator_key == key) {
+      std::fprintf(stderr, "ame-ranking-server: %s: the operator key must be a line of its own, not the "
+                           "application key\n", operator_key_file.c_str());
+      return 2;
+    }
+  }
+
   // Every connection is a descriptor: take what the system allows, not the shell's default.
   rlimit files {};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
@@ -165,16 +183,19 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
-    std::unique_ptr<ame::ranking::RankingStorage> storage = ame::ranking::OpenSqliteStorage(db);
-    ame::ranking::RankingService service(*storage, key);
+    std::unique_ptr<ame::ranking::RankingStorage> storage = ame::ranking::OpenStorage(db, options.threads);
+    ame::ranking::RankingService service(*storage, key, operator_key);
     key.assign(key.size(), '\0');
+    operator_key.assign(operator_key.size(), '\0');
     ame::ranking::HttpServer server(service, options);
     if (!server.Start(&error)) {
       std::fprintf(stderr, "ame-ranking-server: %s\n", error.c_str());
       return 1;
     }
+    // A connection string may hold a password: it is never printed.
+    const std::string where = ame::ranking::IsPostgresConnectionString(db) ? "PostgreSQL" : db;
     std::printf("ame-ranking-server: listening on http://%s:%d (database %s)\n", options.listen.c_str(),
-                server.port(), db.c_str());
+                server.port(), where.c_str());
     std::fflush(stdout);
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);

@@ -110,16 +110,33 @@ std::string PlayTimeText(int32_t minutes) {
   return std::to_string(hours) + "時間" + (rest < 10 ? "0" : "") + std::to_string(rest) + "分";
 }
 
-RankingService::RankingService(RankingStorage& storage, std::string_view app_key) : storage_(storage) {
+std::vector<int64_t> SharedRanks(const std::vector<ZikanEntry>& top) {
+  std::vector<int64_t> ranks(top.size());
+  for (size_t i = 0; i < top.size(); ++i) {
+    ranks[i] = (i > 0 && top[i].so_zikan == top[i - 1].so_zikan) ? ranks[i - 1] : static_cast<int64_t>(i) + 1;
+  }
+  return ranks;
+}
+
+RankingService::RankingService(RankingStorage& storage, std::string_view app_key, std::string_view operator_key)
+    : storage_(storage) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
   if (app_key.empty()) throw std::invalid_argument("the application key is empty");
+  if (operator_key == app_key) throw std::invalid_argument("the operator key must differ from the application key");
   key_hash_ = HashKey(app_key);
+  if (!operator_key.empty()) operator_key_hash_ = HashKey(operator_key);
 }
 
 bool RankingService::KeyMatches(std::optional<std::string_view> key) const {
   // Hashing first gives equal lengths, so the comparison reveals nothing of the key.
   const std::array<unsigned char, 32> sent = HashKey(key.value_or(std::string_view{}));
   return key.has_value() && sodium_memcmp(sent.data(), key_hash_.data(), sent.size()) == 0;
+}
+
+bool RankingService::OperatorKeyMatches(std::optional<std::string_view> key) const {
+  if (!operator_key_hash_ || !key) return false;
+  const std::array<unsigned char, 32> sent = HashKey(*key);
+  return sodium_memcmp(sent.data(), operator_key_hash_->data(), sent.size()) == 0;
 }
 
 Answer RankingService::Create(std::string_view class_name, std::optional<std::string_view> key,
@@ -148,15 +165,20 @@ Answer RankingService::Update(std::string_view class_name, std::string_view obje
   if (!value) return Error(400, why);
   if (!IsObjectIdForm(object_id)) return Error(404, "no such record");
   const std::string id(object_id);
-  if (!storage_.Update(id, *value)) return Error(404, "no such record");
+  switch (storage_.Update(id, *value)) {
+    case UpdateResult::kUpdated: break;
+    case UpdateResult::kNoSuchRecord: return Error(404, "no such record");
+    case UpdateResult::kRefused: return Error(400, "SoZikan may neither go down nor grow faster than time passes");
+  }
   return {200, json{{"objectId", id}, {"SoZikan", *value}}.dump()};
 }
 
 Answer RankingService::List(std::string_view class_name, std::optional<std::string_view> key,
                             std::optional<std::string_view> order, std::optional<std::string_view> limit) {
-  // The list carries object ids, and an id is what lets a client update a record: only
-  // holders of the key may read it. The public page shows no ids.
-  if (!KeyMatches(key)) return Error(401, "application key missing or wrong");
+  // An id is what lets a client update a record, and the application key is in every copy
+  // of the game: the list shows ranks and times, and ids only to the operator's own key.
+  const bool with_ids = OperatorKeyMatches(key);
+  if (!with_ids && !KeyMatches(key)) return Error(401, "application key missing or wrong");
   if (class_name != kZikan) return Error(400, "unknown class");
   if (order && *order != "-SoZikan") return Error(400, "order must be -SoZikan");
   int n = kDefaultListLimit;
@@ -174,11 +196,17 @@ Answer RankingService::List(std::string_view class_name, std::optional<std::stri
     n = (too_large || parsed > kMaxListLimit) ? kMaxListLimit : static_cast<int>(parsed);
   }
   json results = json::array();
-  for (const ZikanEntry& e : storage_.Top(n)) results.push_back({{"objectId", e.object_id}, {kSoZikan, e.so_zikan}});
+  const std::vector<ZikanEntry> top = storage_.Top(n);
+  const std::vector<int64_t> ranks = SharedRanks(top);
+  for (size_t i = 0; i < top.size(); ++i) {
+    json row = {{"rank", ranks[i]}, {kSoZikan, top[i].so_zikan}};
+    if (with_ids) row["objectId"] = top[i].object_id;
+    results.push_back(std::move(row));
+  }
   return {200, json{{"results", std::move(results)}}.dump()};
 }
 
-Answer RankingService::Page() {
+Answer RankingService::Page(std::optional<std::string_view> me) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width\"><title>雨 ランキング</title>"
@@ -191,13 +219,23 @@ Answer RankingService::Page() {
     html += "<p>まだ記録がありません。</p>";
   } else {
     html += "<table><tr><th>順位</th><th>プレイ時間</th></tr>";
-    int rank = 0;
-    for (const ZikanEntry& e : top) {
-      ++rank;
-      html += "<tr><td>" + HtmlEscape(std::to_string(rank)) + "</td><td>" + HtmlEscape(PlayTimeText(e.so_zikan)) +
-              "</td></tr>";
+    const std::vector<int64_t> ranks = SharedRanks(top);
+    for (size_t i = 0; i < top.size(); ++i) {
+      html += "<tr><td>" + HtmlEscape(std::to_string(ranks[i])) + "</td><td>" +
+              HtmlEscape(PlayTimeText(top[i].so_zikan)) + "</td></tr>";
     }
     html += "</table>";
+  }
+  // The player's own line: found by the id the game holds, shown without it.
+  if (me) {
+    const std::optional<int32_t> mine = IsObjectIdForm(*me) ? storage_.Get(std::string(*me)) : std::nullopt;
+    if (mine) {
+      const int64_t rank = storage_.CountAbove(*mine) + 1;
+      html += "<h2>あなたの記録</h2><table><tr><th>順位</th><th>プレイ時間</th></tr><tr class=\"me\"><td>" +
+              HtmlEscape(std::to_string(rank)) + "</td><td>" + HtmlEscape(PlayTimeText(*mine)) + "</td></tr></table>";
+    } else {
+      html += "<p>あなたの記録は見つかりません。</p>";
+    }
   }
   html += "</body></html>\n";
   return {200, std::move(html), "text/html; charset=utf-8"};

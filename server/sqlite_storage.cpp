@@ -2,9 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
+#include <cstdio>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -64,11 +65,27 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
-int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+  Statement info(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+  int rc;
+  while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+    if (name && std::string(name) == column) return true;
+  }
+  if (rc != SQLITE_DONE) throw StorageError(std::string("table_info: ") + sqlite3_errmsg(db));
+  return false;
+}
+
+// The WAL is checkpointed in the background from this many pages on, and by the writer
+// itself from the hard limit on (a checkpointer that cannot keep up under a flood of
+// writes); together they keep the -wal file to a few megabytes.
+constexpr int kCheckpointPages = 256;
+constexpr int kWriterCheckpointPages = 640;
+constexpr int64_t kWalSizeLimitBytes = 2 * 1024 * 1024;
 
 class SqliteStorage final : public RankingStorage {
  public:
-  explicit SqliteStorage(const std::string& path) : path_(path) {
+  SqliteStorage(const std::string& path, Clock clock) : path_(path), clock_(std::move(clock)) {
     try {
       writer_ = OpenConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
       // WAL: readers never wait for the writer. NORMAL: a commit is safe from a crash of
@@ -76,21 +93,36 @@ class SqliteStorage final : public RankingStorage {
       // file, and the game sends its play time again every minute anyway.
       Exec(writer_, "PRAGMA journal_mode=WAL");
       Exec(writer_, "PRAGMA synchronous=NORMAL");
+      // Checkpoints are ours (below); a -wal that was reset is cut back to this size.
       Exec(writer_, "PRAGMA wal_autocheckpoint=0");
+      Exec(writer_, ("PRAGMA journal_size_limit=" + std::to_string(kWalSizeLimitBytes)).c_str());
       Exec(writer_,
            "CREATE TABLE IF NOT EXISTS zikan ("
            " object_id TEXT PRIMARY KEY NOT NULL,"
            " so_zikan INTEGER NOT NULL,"
+           " created_zikan INTEGER NOT NULL,"
            " created_at INTEGER NOT NULL,"
            " updated_at INTEGER NOT NULL) WITHOUT ROWID");
+      Migrate();
       Exec(writer_, "CREATE INDEX IF NOT EXISTS zikan_by_time ON zikan(so_zikan DESC, object_id)");
-      insert_ = Statement(writer_, "INSERT INTO zikan(object_id, so_zikan, created_at, updated_at) VALUES(?1, ?2, ?3, ?3)");
-      update_ = Statement(writer_, "UPDATE zikan SET so_zikan = ?2, updated_at = ?3 WHERE object_id = ?1");
+      insert_ = Statement(writer_,
+                          "INSERT INTO zikan(object_id, so_zikan, created_zikan, created_at, updated_at)"
+                          " VALUES(?1, ?2, ?2, ?3, ?3)");
+      // Integer division: whole minutes since creation.
+      update_ = Statement(writer_,
+                          "UPDATE zikan SET so_zikan = ?2, updated_at = ?3 WHERE object_id = ?1"
+                          " AND so_zikan <= ?2 AND ?2 <= created_zikan + (?3 - created_at) / 60 + ?4");
+      exists_ = Statement(writer_, "SELECT 1 FROM zikan WHERE object_id = ?1");
       reader_ = OpenConnection(path, SQLITE_OPEN_READONLY);
       get_ = Statement(reader_, "SELECT so_zikan FROM zikan WHERE object_id = ?1");
       top_ = Statement(reader_, "SELECT object_id, so_zikan FROM zikan ORDER BY so_zikan DESC, object_id LIMIT ?1");
+      above_ = Statement(reader_, "SELECT count(*) FROM zikan WHERE so_zikan > ?1");
       count_ = Statement(reader_, "SELECT count(*) FROM zikan");
       checkpointer_db_ = OpenConnection(path, SQLITE_OPEN_READWRITE);
+      // A connection learns that the file is in WAL mode only when it first reads it; until
+      // then its checkpoints find no log and copy nothing.
+      Exec(checkpointer_db_, "PRAGMA journal_mode=WAL");
+      sqlite3_wal_hook(writer_, &SqliteStorage::AfterCommit, this);
     } catch (...) {
       Close();
       throw;
@@ -109,11 +141,15 @@ class SqliteStorage final : public RankingStorage {
   }
 
   bool Create(const std::string& object_id, int32_t so_zikan) override {
-    return Write(WriteOp::Kind::Create, object_id, so_zikan);
+    WriteOp op{WriteOp::Kind::Create, object_id, so_zikan};
+    Write(op);
+    return op.applied;
   }
 
-  bool Update(const std::string& object_id, int32_t so_zikan) override {
-    return Write(WriteOp::Kind::Update, object_id, so_zikan);
+  UpdateResult Update(const std::string& object_id, int32_t so_zikan) override {
+    WriteOp op{WriteOp::Kind::Update, object_id, so_zikan};
+    Write(op);
+    return op.update_result;
   }
 
   std::optional<int32_t> Get(const std::string& object_id) override {
@@ -140,6 +176,14 @@ class SqliteStorage final : public RankingStorage {
     return out;
   }
 
+  int64_t CountAbove(int32_t so_zikan) override {
+    std::lock_guard<std::mutex> lock(read_mutex_);
+    Use use(above_.get());
+    sqlite3_bind_int64(use.stmt, 1, so_zikan);
+    if (sqlite3_step(use.stmt) != SQLITE_ROW) throw StorageError(std::string("rank: ") + sqlite3_errmsg(reader_));
+    return sqlite3_column_int64(use.stmt, 0);
+  }
+
   int64_t Count() override {
     std::lock_guard<std::mutex> lock(read_mutex_);
     Use use(count_.get());
@@ -152,7 +196,8 @@ class SqliteStorage final : public RankingStorage {
     enum class Kind { Create, Update } kind;
     const std::string& object_id;
     int32_t so_zikan;
-    bool applied = false;  // the record was created / found and updated
+    bool applied = false;  // the record was created / updated
+    UpdateResult update_result = UpdateResult::kNoSuchRecord;
     std::string error;     // set when the batch could not be committed
     bool done = false;
     std::binary_semaphore wake{0};
@@ -164,8 +209,7 @@ class SqliteStorage final : public RankingStorage {
   // serves many requests. Each waiter sleeps on its own semaphore, so a finished batch
   // wakes only its own callers, and the next batch starts before they are woken.
   // A caller returns only once its write is committed.
-  bool Write(WriteOp::Kind kind, const std::string& object_id, int32_t so_zikan) {
-    WriteOp op{kind, object_id, so_zikan};
+  void Write(WriteOp& op) {
     std::unique_lock<std::mutex> lock(write_mutex_);
     queue_.push_back(&op);
     if (writing_) {
@@ -194,9 +238,8 @@ class SqliteStorage final : public RankingStorage {
     return Result(op);
   }
 
-  static bool Result(const WriteOp& op) {
+  static void Result(const WriteOp& op) {
     if (!op.error.empty()) throw StorageError(op.error);
-    return op.applied;
   }
 
   void RunBatch(const std::vector<WriteOp*>& batch) {
@@ -207,10 +250,19 @@ class SqliteStorage final : public RankingStorage {
     for (WriteOp* op : batch) {
       if (!error.empty()) break;
       Use use(op->kind == WriteOp::Kind::Create ? insert_.get() : update_.get());
-      Bind(use.stmt, op->object_id, op->so_zikan);
+      Bind(use.stmt, op->object_id, op->so_zikan, clock_());
       const int rc = sqlite3_step(use.stmt);
       if (rc == SQLITE_DONE) {
         op->applied = op->kind == WriteOp::Kind::Create || sqlite3_changes(writer_) == 1;
+        if (op->kind == WriteOp::Kind::Update) {
+          if (op->applied) {
+            op->update_result = UpdateResult::kUpdated;
+          } else if (!Exists(op->object_id, &error)) {
+            op->update_result = UpdateResult::kNoSuchRecord;
+          } else {
+            op->update_result = UpdateResult::kRefused;
+          }
+        }
       } else if (rc == SQLITE_CONSTRAINT_PRIMARYKEY && op->kind == WriteOp::Kind::Create) {
         op->applied = false;  // only this statement is undone; the id is taken
       } else {
@@ -229,21 +281,84 @@ class SqliteStorage final : public RankingStorage {
     }
   }
 
-  static void Bind(sqlite3_stmt* stmt, const std::string& object_id, int32_t so_zikan) {
+  static void Bind(sqlite3_stmt* stmt, const std::string& object_id, int32_t so_zikan, int64_t now) {
     sqlite3_bind_text(stmt, 1, object_id.data(), static_cast<int>(object_id.size()), SQLITE_STATIC);
     sqlite3_bind_int64(stmt, 2, so_zikan);
-    sqlite3_bind_int64(stmt, 3, Now());
+    sqlite3_bind_int64(stmt, 3, now);
+    if (sqlite3_bind_parameter_count(stmt) >= 4) sqlite3_bind_int64(stmt, 4, kUpdateSlackMinutes);
   }
 
-  // A passive checkpoint never blocks the writer; it runs a few times a second so the
-  // WAL stays small without any request paying for it.
+  // Inside the batch's transaction; records are never deleted, so "there" stays true.
+  bool Exists(const std::string& object_id, std::string* error) {
+    Use use(exists_.get());
+    sqlite3_bind_text(use.stmt, 1, object_id.data(), static_cast<int>(object_id.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(use.stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) *error = std::string("write: ") + sqlite3_errmsg(writer_);
+    return rc == SQLITE_ROW;
+  }
+
+  // Files from before the growth rule lack the value a record was created with. Their
+  // records start the rule from their last update: that value and that time.
+  void Migrate() {
+    if (!HasColumn(writer_, "zikan", "created_zikan")) {
+      Exec(writer_, "BEGIN IMMEDIATE");
+      try {
+        Exec(writer_, "ALTER TABLE zikan ADD COLUMN created_zikan INTEGER NOT NULL DEFAULT 0");
+        Exec(writer_, "UPDATE zikan SET created_zikan = so_zikan, created_at = updated_at");
+        Exec(writer_, "COMMIT");
+      } catch (...) {
+        sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
+    }
+  }
+
+  // Runs on the writer's thread after each commit, with the pages now in the log.
+  static int AfterCommit(void* self, sqlite3* db, const char*, int pages) {
+    auto* storage = static_cast<SqliteStorage*>(self);
+    if (pages >= kWriterCheckpointPages) {
+      // The background checkpoint cannot keep up. The writer waits for the one under way,
+      // then checkpoints itself: no write can come in between, so it copies the whole log
+      // and the next commit starts the log again from the top.
+      std::lock_guard<std::mutex> one_at_a_time(storage->checkpoint_mutex_);
+      int log = 0, copied = 0;
+      const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+      storage->Report("writer checkpoint", rc, db);
+    } else if (pages >= kCheckpointPages && !storage->checkpoint_wanted_.exchange(true)) {
+      storage->stop_cv_.notify_all();
+    }
+    return SQLITE_OK;
+  }
+
+  // SQLITE_BUSY only means a reader or the other checkpoint was in the way: the next one
+  // goes on from there. Anything else is logged, once until checkpoints work again.
+  void Report(const char* what, int rc, sqlite3* db) {
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY) {
+      if (rc == SQLITE_OK) checkpoint_failing_ = false;
+      return;
+    }
+    if (!checkpoint_failing_.exchange(true)) {
+      std::fprintf(stderr, "ame-ranking-server: %s of %s failed: %s\n", what, path_.c_str(), sqlite3_errmsg(db));
+    }
+  }
+
+  // A passive checkpoint never blocks the writer; it runs a few times a second, and at
+  // once when the writer finds the log growing, without any request paying for it.
   void Checkpoints() {
     std::unique_lock<std::mutex> lock(stop_mutex_);
     while (!stopping_) {
-      stop_cv_.wait_for(lock, std::chrono::milliseconds(250));
+      stop_cv_.wait_for(lock, std::chrono::milliseconds(250),
+                        [this] { return stopping_ || checkpoint_wanted_.load(); });
       if (stopping_) break;
+      checkpoint_wanted_ = false;
       lock.unlock();
-      sqlite3_wal_checkpoint_v2(checkpointer_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      {
+        std::lock_guard<std::mutex> one_at_a_time(checkpoint_mutex_);
+        int log = 0, copied = 0;
+        const int rc =
+            sqlite3_wal_checkpoint_v2(checkpointer_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+        Report("checkpoint", rc, checkpointer_db_);
+      }
       lock.lock();
     }
   }
@@ -251,6 +366,8 @@ class SqliteStorage final : public RankingStorage {
   void Close() {
     insert_ = Statement();
     update_ = Statement();
+    exists_ = Statement();
+    above_ = Statement();
     get_ = Statement();
     top_ = Statement();
     count_ = Statement();
@@ -261,10 +378,14 @@ class SqliteStorage final : public RankingStorage {
   }
 
   std::string path_;
+  Clock clock_;
   sqlite3* writer_ = nullptr;
   sqlite3* reader_ = nullptr;
   sqlite3* checkpointer_db_ = nullptr;
-  Statement insert_, update_, get_, top_, count_;
+  Statement insert_, update_, exists_, get_, top_, above_, count_;
+  std::atomic<bool> checkpoint_wanted_{false};
+  std::mutex checkpoint_mutex_;
+  std::atomic<bool> checkpoint_failing_{false};
   std::mutex write_mutex_;
   std::vector<WriteOp*> queue_;
   bool writing_ = false;
@@ -277,8 +398,8 @@ class SqliteStorage final : public RankingStorage {
 
 }  // namespace
 
-std::unique_ptr<RankingStorage> OpenSqliteStorage(const std::string& path) {
-  return std::make_unique<SqliteStorage>(path);
+std::unique_ptr<RankingStorage> OpenSqliteStorage(const std::string& path, Clock clock) {
+  return std::make_unique<SqliteStorage>(path, std::move(clock));
 }
 
 }  // namespace ame::ranking

@@ -1,6 +1,7 @@
 // The play-time send through the real client against the real ranking server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 
 #include "core/btn.h"
@@ -22,7 +23,10 @@ class RankingSendTest : public ::testing::Test {
   }
 
   Game& game() { return app_->game(); }
+  // The server's clock keeps pace with play, as for a player who plays without a break:
+  // the server refuses a play time that grew faster than time passed.
   void SetPlayTime(int minutes) {
+    now_ = start_ + int64_t{minutes} * 60;
     Write(app_->store(), keys::Zikan, minutes);
     app_->store().Save();
   }
@@ -33,7 +37,9 @@ class RankingSendTest : public ::testing::Test {
   }
   std::optional<int32_t> ServerValue(const std::string& id) { return server_.storage().Get(id); }
 
-  LiveRankingServer server_;
+  const int64_t start_ = ranking::SystemClock();
+  std::atomic<int64_t> now_{start_};
+  LiveRankingServer server_{kTestRankingKey, 16, StorageKind::kSqlite, [this] { return now_.load(); }};
   TempDir save_;
   std::unique_ptr<GameApp> app_;
 };
@@ -209,14 +215,17 @@ TEST_F(RankingSendTest, ManySendsInFlightAtOnceAllArrive) {
   SetPlayTime(1);
   SaveAndWait();
   const std::string id = StoredId(*app_);
+  now_ += 40 * 60;
   for (int minute = 2; minute <= 40; ++minute) Btn::SendScore(game(), minute);
   ASSERT_TRUE(PumpUntilAnswered(*app_));
-  EXPECT_EQ(CountLog(*app_, "ranking send success"), 40);
+  // A send overtaken by a later, higher one is refused (the record never goes down) and
+  // only logged; every send is answered one way or the other.
+  const int successes = CountLog(*app_, "ranking send success");
+  EXPECT_EQ(successes + CountLog(*app_, "ranking send error"), 40);
+  EXPECT_GE(successes, 2);
   EXPECT_EQ(server_.storage().Count(), 1);
-  const std::optional<int32_t> value = ServerValue(id);
-  ASSERT_TRUE(value.has_value());
-  EXPECT_GE(*value, 2);
-  EXPECT_LE(*value, 40);
+  EXPECT_EQ(ServerValue(id), 40) << "the highest time cannot be refused";
+  EXPECT_EQ(StoredId(*app_), id);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // For the ranking tests: the real ranking server in this process on a free loopback port,
-// its SQLite file in a temporary folder, and a small blocking HTTP call over libcurl.
+// on a SQLite file in a temporary folder or a fresh PostgreSQL schema, and a small blocking
+// HTTP call over libcurl.
 #pragma once
 
 #include <curl/curl.h>
@@ -12,7 +13,7 @@
 
 #include "server/http_server.h"
 #include "server/ranking_service.h"
-#include "server/sqlite_storage.h"
+#include "server/test_storages.h"
 #include "support/test_app.h"
 
 namespace ame::testing {
@@ -21,18 +22,23 @@ inline constexpr const char* kTestRankingKey = "test-ranking-key";
 
 class LiveRankingServer {
  public:
-  explicit LiveRankingServer(std::string key = kTestRankingKey, int threads = 16)
-      : LiveRankingServer([threads](ranking::ServerOptions& o) { o.threads = threads; }, std::move(key)) {}
+  explicit LiveRankingServer(std::string key = kTestRankingKey, int threads = 16,
+                             StorageKind kind = StorageKind::kSqlite, ranking::Clock clock = ranking::SystemClock,
+                             const std::string& operator_key = {})
+      : LiveRankingServer([threads](ranking::ServerOptions& o) { o.threads = threads; }, std::move(key), kind,
+                          std::move(clock), operator_key) {}
   // `configure` changes the options the test server starts with.
   explicit LiveRankingServer(const std::function<void(ranking::ServerOptions&)>& configure,
-                             std::string key = kTestRankingKey) {
-    storage_ = ranking::OpenSqliteStorage(dir_.File("ranking.db"));
-    service_ = std::make_unique<ranking::RankingService>(*storage_, key);
+                             std::string key = kTestRankingKey, StorageKind kind = StorageKind::kSqlite,
+                             ranking::Clock clock = ranking::SystemClock, const std::string& operator_key = {}) {
     ranking::ServerOptions options;
     options.port = 0;
     options.threads = 16;
     options.keep_alive_seconds = 1;
     configure(options);
+    db_ = FreshDb(kind, dir_);
+    storage_ = OpenTestStorage(db_, options.threads, std::move(clock));
+    service_ = std::make_unique<ranking::RankingService>(*storage_, key, operator_key);
     server_ = std::make_unique<ranking::HttpServer>(*service_, options);
     std::string error;
     started_ = server_->Start(&error);
@@ -46,11 +52,12 @@ class LiveRankingServer {
   std::string Url(const std::string& path) const { return endpoint() + path; }
   ranking::RankingStorage& storage() { return *storage_; }
   ranking::RankingService& service() { return *service_; }
-  const std::string& db_path() const { return db_path_; }
+  // The SQLite file or the PostgreSQL connection string.
+  const std::string& db_path() const { return db_; }
 
  private:
   TempDir dir_;
-  std::string db_path_ = dir_.File("ranking.db");
+  std::string db_;
   std::unique_ptr<ranking::RankingStorage> storage_;
   std::unique_ptr<ranking::RankingService> service_;
   std::unique_ptr<ranking::HttpServer> server_;
