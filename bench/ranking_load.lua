@@ -1,5 +1,6 @@
 -- wrk script for bench/ranking_load.sh: every request is an update of one of the
--- records the script created before, with a fresh play time. Each connection stops after
+-- records the script created before, sending its play time again (the server refuses a
+-- time that grew faster than the clock, and these records are seconds old). Each connection stops after
 -- its share of the request budget, so a run is bounded in requests as well as in time.
 local ids = {}
 local key = os.getenv("AME_RANKING_KEY")
@@ -20,7 +21,7 @@ function request()
   sent = sent + 1
   counter = counter + 1
   local id = ids[(counter % #ids) + 1]
-  local body = '{"SoZikan":' .. (counter % 2147483647) .. '}'
+  local body = '{"SoZikan":1}'
   return wrk.format("PUT", "/classes/Zikan/" .. id,
     { ["Content-Type"] = "application/json", ["X-Ame-Application-Key"] = key }, body)
 end

@@ -8,6 +8,7 @@
 # initdb refuses to run as root, so as root the cluster belongs to the user postgres (or
 # nobody). Trust authentication is safe here: it listens on 127.0.0.1 only and lives for
 # one test run. Any failure exits non-zero with the reason, so the tests never run without it.
+# AME_POSTGRES_DURABLE=1 keeps fsync on (for benchmarks).
 set -euo pipefail
 command=${1:?start or stop}
 state=${2:?state folder}
@@ -46,14 +47,15 @@ case "$command" in
     [ ${#as_owner[@]} -eq 0 ] || chown "$owner" "$data"
     "${as_owner[@]}" "$bindir/initdb" -D "$data/data" -U postgres --auth=trust --encoding=UTF8 --locale=C \
       --no-sync > "$data/initdb.log" 2>&1 || { cat "$data/initdb.log" >&2; fail "initdb failed as user $owner"; }
-    # A test cluster: speed over durability.
     cat >> "$data/data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
 unix_socket_directories = '$data'
-max_connections = 400
-fsync = off
-full_page_writes = off
+max_connections = 600
 CONF
+    # A test cluster: speed over durability, unless a benchmark asks for a real one.
+    if [ "${AME_POSTGRES_DURABLE:-0}" != 1 ]; then
+      printf 'fsync = off\nfull_page_writes = off\n' >> "$data/data/postgresql.conf"
+    fi
     started=
     for _ in $(seq 20); do
       port=$((20000 + RANDOM % 40000))

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "server/ranking_server_support.h"
@@ -127,7 +128,12 @@ TEST(RankingServerProcess, RefusesToStartWithoutAKeyOrWithOneOnTheCommandLine) {
       {{"--connections-per-address", "-1"}, {"AME_RANKING_KEY=k"}, "--connections-per-address"},
       {{"--creates-per-minute", "x"}, {"AME_RANKING_KEY=k"}, "--creates-per-minute"},
       {{"--trusted-proxy", "proxy.example"}, {"AME_RANKING_KEY=k"}, "--trusted-proxy"},
+      {{"--operator-key-file", dir.File("missing.txt")}, {"AME_RANKING_KEY=k"}, "cannot be read"},
+      {{"--operator-key-file", dir.File("same.txt")}, {"AME_RANKING_KEY=k"}, "not the application key"},
+      {{"--operator-key-file", dir.File("empty.txt")}, {"AME_RANKING_KEY=k"}, "not the application key"},
   };
+  std::ofstream(dir.File("same.txt")) << "k\n";
+  std::ofstream(dir.File("empty.txt")) << "\n";
   for (const Case& c : cases) {
     ServerProcess server(c.args, c.env);
     EXPECT_EQ(server.Wait(), 2) << c.says << "\n" << server.output();
@@ -259,6 +265,92 @@ TEST(RankingServerProcess, ABusyPortIsAnErrorNotASharedPort) {
                        {"AME_RANKING_KEY=k"});
   EXPECT_EQ(second.Wait(), 1) << second.output();
   EXPECT_NE(second.output().find("cannot listen"), std::string::npos) << second.output();
+}
+
+TEST(RankingServerProcess, AnUnreachableDatabaseStopsTheStartWithoutShowingItsPassword) {
+  ServerProcess server({"--port", "0", "--db", "postgresql://ame:secret-word@127.0.0.1:1/ranking"},
+                       {"AME_RANKING_KEY=k"});
+  EXPECT_EQ(server.Wait(), 1) << server.output();
+  EXPECT_NE(server.output().find("PostgreSQL cannot connect"), std::string::npos) << server.output();
+  EXPECT_EQ(server.output().find("secret-word"), std::string::npos) << server.output();
+}
+
+// Started on a free port; the base URL, or empty if it did not come up.
+std::string StartedAt(ServerProcess& server) {
+  const std::smatch m = server.WaitFor(std::regex(R"(listening on http://127\.0\.0\.1:(\d+) \(database ([^)]*)\))"));
+  if (m.empty()) return {};
+  EXPECT_EQ(m[2].str(), "PostgreSQL") << "a connection string is never printed";
+  return "http://127.0.0.1:" + m[1].str();
+}
+
+TEST(PostgresRankingServerProcess, TwoServersServeTheSameRecords) {
+  TempDir dir;
+  const std::string db = TestPostgres::FreshDatabase();
+  const std::string operator_file = dir.File("operator.txt");
+  std::ofstream(operator_file) << "operator-key\n";
+  chmod(operator_file.c_str(), 0600);
+  auto start = [&] {
+    return std::make_unique<ServerProcess>(
+        std::vector<std::string>{"--port", "0", "--db", db, "--threads", "16", "--operator-key-file", operator_file,
+                                 "--creates-per-minute", "0"},
+        std::vector<std::string>{"AME_RANKING_KEY=k"});
+  };
+  auto a = start();
+  auto b = start();
+  const std::string urls[2] = {StartedAt(*a), StartedAt(*b)};
+  ASSERT_FALSE(urls[0].empty()) << a->output();
+  ASSERT_FALSE(urls[1].empty()) << b->output();
+  ASSERT_NE(urls[0], urls[1]);
+
+  // Made through one, changed through the other, listed through the first.
+  const HttpReply made = HttpCall("POST", urls[0] + "/classes/Zikan", R"({"SoZikan":100})", {KeyHeader("k")});
+  ASSERT_EQ(made.status, 201) << made.body;
+  const std::string id = nlohmann::json::parse(made.body)["objectId"];
+  EXPECT_EQ(HttpCall("PUT", urls[1] + "/classes/Zikan/" + id, R"({"SoZikan":101})", {KeyHeader("k")}).status, 200);
+  EXPECT_EQ(HttpCall("GET", urls[0] + "/classes/Zikan", {}, {KeyHeader("k")}).body,
+            R"({"results":[{"SoZikan":101,"rank":1}]})");
+
+  // Updates of that record through both at once, and new records through both.
+  constexpr int kThreads = 8;
+  std::atomic<int> answered{0};
+  std::vector<std::vector<std::string>> created(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      CURL* easy = curl_easy_init();
+      for (int i = 0; i < 30; ++i) {
+        const std::string& url = urls[(t + i) % 2];
+        const int value = 101 + (t * 7 + i * 3) % 10;  // within the slack of a new record
+        const HttpReply r = HttpCall("PUT", url + "/classes/Zikan/" + id,
+                                     "{\"SoZikan\":" + std::to_string(value) + "}", {KeyHeader("k")}, easy);
+        if (r.status == 200 || r.status == 400) ++answered;
+        if (i % 6 == 0) {
+          const HttpReply c = HttpCall("POST", url + "/classes/Zikan", R"({"SoZikan":5})", {KeyHeader("k")}, easy);
+          if (c.status == 201) created[t].push_back(nlohmann::json::parse(c.body)["objectId"]);
+        }
+      }
+      curl_easy_cleanup(easy);
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(answered.load(), kThreads * 30);
+  const HttpReply listed = HttpCall("GET", urls[1] + "/classes/Zikan?limit=100", {}, {KeyHeader("operator-key")});
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  const nlohmann::json rows = nlohmann::json::parse(listed.body)["results"];
+  ASSERT_EQ(rows.size(), 1u + kThreads * 5) << "one record per create, none lost or doubled";
+  EXPECT_EQ(rows[0]["objectId"], id);
+  EXPECT_EQ(rows[0]["SoZikan"], 110) << "the highest value sent, which nothing lower may replace";
+  std::set<std::string> ids;
+  for (const auto& row : rows) ids.insert(row["objectId"].get<std::string>());
+  for (const auto& list : created) {
+    for (const std::string& made_id : list) EXPECT_EQ(ids.count(made_id), 1u) << made_id;
+  }
+  EXPECT_EQ(ids.size(), rows.size());
+
+  a->Signal(SIGTERM);
+  b->Signal(SIGTERM);
+  EXPECT_EQ(a->Wait(), 0) << a->output();
+  EXPECT_EQ(b->Wait(), 0) << b->output();
 }
 
 }  // namespace
