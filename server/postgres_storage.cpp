@@ -36,7 +36,12 @@ const Prepared kStatements[] = {
     {"exists", "SELECT 1 FROM zikan WHERE object_id = $1", {kText}},
     {"get", "SELECT so_zikan FROM zikan WHERE object_id = $1", {kText}},
     {"top", "SELECT object_id, so_zikan FROM zikan ORDER BY so_zikan DESC, object_id LIMIT $1", {kInt4}},
-    {"above", "SELECT count(*) FROM zikan WHERE so_zikan > $1", {kInt4}},
+    // Whole buckets above the time's own, then the times above it within its bucket.
+    {"above",
+     "SELECT (SELECT coalesce(sum(n), 0) FROM zikan_bucket WHERE bucket > ($1::bigint >> 10))"
+     " + (SELECT coalesce(sum(n), 0) FROM zikan_count"
+     "    WHERE so_zikan > $1 AND so_zikan < ((($1::bigint >> 10) + 1) << 10))",
+     {kInt4}},
     {"count", "SELECT count(*) FROM zikan", {}},
 };
 
@@ -51,6 +56,37 @@ constexpr const char* kSchema =
     " created_at bigint NOT NULL,"
     " updated_at bigint NOT NULL);"
     "CREATE INDEX IF NOT EXISTS zikan_by_time ON zikan (so_zikan DESC, object_id);"
+    // A player's rank is one plus the number of records above their time. Counting those
+    // rows would take as long as there are players above; instead a trigger keeps the
+    // number of records at each play time and in each 1,024-minute bucket, so a rank adds
+    // up at most the buckets above plus 1,024 times. Rows are locked in one order (times
+    // before buckets, lower before higher: a time only rises), so updates never deadlock.
+    "DO $$ BEGIN"
+    " IF to_regclass('zikan_count') IS NULL THEN"
+    "  CREATE TABLE zikan_count (so_zikan integer PRIMARY KEY, n bigint NOT NULL);"
+    "  CREATE TABLE zikan_bucket (bucket integer PRIMARY KEY, n bigint NOT NULL);"
+    "  INSERT INTO zikan_count SELECT so_zikan, count(*) FROM zikan GROUP BY so_zikan;"
+    "  INSERT INTO zikan_bucket SELECT so_zikan >> 10, count(*) FROM zikan GROUP BY so_zikan >> 10;"
+    " END IF;"
+    " END $$;"
+    "CREATE OR REPLACE FUNCTION zikan_counted() RETURNS trigger LANGUAGE plpgsql AS $$"
+    " DECLARE moved boolean := TG_OP = 'INSERT' OR (OLD.so_zikan >> 10) <> (NEW.so_zikan >> 10);"
+    " BEGIN"
+    "  IF TG_OP = 'UPDATE' THEN"
+    "   IF OLD.so_zikan = NEW.so_zikan THEN RETURN NULL; END IF;"
+    "   UPDATE zikan_count SET n = n - 1 WHERE so_zikan = OLD.so_zikan;"
+    "  END IF;"
+    "  INSERT INTO zikan_count VALUES (NEW.so_zikan, 1)"
+    "   ON CONFLICT (so_zikan) DO UPDATE SET n = zikan_count.n + 1;"
+    "  IF moved THEN"
+    "   IF TG_OP = 'UPDATE' THEN UPDATE zikan_bucket SET n = n - 1 WHERE bucket = OLD.so_zikan >> 10; END IF;"
+    "   INSERT INTO zikan_bucket VALUES (NEW.so_zikan >> 10, 1)"
+    "    ON CONFLICT (bucket) DO UPDATE SET n = zikan_bucket.n + 1;"
+    "  END IF;"
+    "  RETURN NULL;"
+    " END $$;"
+    "CREATE OR REPLACE TRIGGER zikan_counted AFTER INSERT OR UPDATE OF so_zikan ON zikan"
+    " FOR EACH ROW EXECUTE FUNCTION zikan_counted();"
     "COMMIT;";
 
 struct ResultDeleter {

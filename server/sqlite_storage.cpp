@@ -105,6 +105,7 @@ class SqliteStorage final : public RankingStorage {
            " updated_at INTEGER NOT NULL) WITHOUT ROWID");
       Migrate();
       Exec(writer_, "CREATE INDEX IF NOT EXISTS zikan_by_time ON zikan(so_zikan DESC, object_id)");
+      AddRankCounts();
       insert_ = Statement(writer_,
                           "INSERT INTO zikan(object_id, so_zikan, created_zikan, created_at, updated_at)"
                           " VALUES(?1, ?2, ?2, ?3, ?3)");
@@ -116,7 +117,11 @@ class SqliteStorage final : public RankingStorage {
       reader_ = OpenConnection(path, SQLITE_OPEN_READONLY);
       get_ = Statement(reader_, "SELECT so_zikan FROM zikan WHERE object_id = ?1");
       top_ = Statement(reader_, "SELECT object_id, so_zikan FROM zikan ORDER BY so_zikan DESC, object_id LIMIT ?1");
-      above_ = Statement(reader_, "SELECT count(*) FROM zikan WHERE so_zikan > ?1");
+      // Whole buckets above the time's own, then the times above it within its bucket.
+      above_ = Statement(reader_,
+                         "SELECT (SELECT coalesce(sum(n), 0) FROM zikan_bucket WHERE bucket > (?1 >> 10))"
+                         " + (SELECT coalesce(sum(n), 0) FROM zikan_count"
+                         "    WHERE so_zikan > ?1 AND so_zikan < (((?1 >> 10) + 1) << 10))");
       count_ = Statement(reader_, "SELECT count(*) FROM zikan");
       checkpointer_db_ = OpenConnection(path, SQLITE_OPEN_READWRITE);
       // A connection learns that the file is in WAL mode only when it first reads it; until
@@ -310,6 +315,43 @@ class SqliteStorage final : public RankingStorage {
         sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
       }
+    }
+  }
+
+  // A player's rank is one plus the number of records above their time. Counting those
+  // rows would take as long as there are players above; instead triggers keep the number
+  // of records at each play time and in each 1,024-minute bucket, so a rank adds up at
+  // most the buckets above plus 1,024 times. Made (and filled from the records) once.
+  void AddRankCounts() {
+    Exec(writer_, "BEGIN IMMEDIATE");
+    try {
+      const bool fresh = !HasColumn(writer_, "zikan_count", "n");
+      Exec(writer_,
+           "CREATE TABLE IF NOT EXISTS zikan_count (so_zikan INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+           "CREATE TABLE IF NOT EXISTS zikan_bucket (bucket INTEGER PRIMARY KEY, n INTEGER NOT NULL);");
+      if (fresh) {
+        Exec(writer_,
+             "INSERT INTO zikan_count SELECT so_zikan, count(*) FROM zikan GROUP BY so_zikan;"
+             "INSERT INTO zikan_bucket SELECT so_zikan >> 10, count(*) FROM zikan GROUP BY so_zikan >> 10;");
+      }
+      Exec(writer_,
+           "CREATE TRIGGER IF NOT EXISTS zikan_counted_in AFTER INSERT ON zikan BEGIN"
+           " INSERT INTO zikan_count VALUES(new.so_zikan, 1) ON CONFLICT(so_zikan) DO UPDATE SET n = n + 1;"
+           " INSERT INTO zikan_bucket VALUES(new.so_zikan >> 10, 1) ON CONFLICT(bucket) DO UPDATE SET n = n + 1;"
+           " END;"
+           "CREATE TRIGGER IF NOT EXISTS zikan_counted_move AFTER UPDATE OF so_zikan ON zikan"
+           " WHEN old.so_zikan <> new.so_zikan BEGIN"
+           " UPDATE zikan_count SET n = n - 1 WHERE so_zikan = old.so_zikan;"
+           " INSERT INTO zikan_count VALUES(new.so_zikan, 1) ON CONFLICT(so_zikan) DO UPDATE SET n = n + 1;"
+           " UPDATE zikan_bucket SET n = n - 1"
+           "  WHERE bucket = old.so_zikan >> 10 AND (old.so_zikan >> 10) <> (new.so_zikan >> 10);"
+           " INSERT INTO zikan_bucket SELECT new.so_zikan >> 10, 1 WHERE (old.so_zikan >> 10) <> (new.so_zikan >> 10)"
+           "  ON CONFLICT(bucket) DO UPDATE SET n = n + 1;"
+           " END;");
+      Exec(writer_, "COMMIT");
+    } catch (...) {
+      sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
     }
   }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -448,6 +450,42 @@ TEST_P(RankingStorageTest, TopAndRanksComeFromTheIndexInTheSameOrderOnBothStorag
   EXPECT_EQ(storage->Count(), 300);
 }
 
+TEST_P(RankingStorageTest, RanksStayExactThroughCreatesUpdatesAndARestart) {
+  std::atomic<int64_t> now{ranking::SystemClock()};
+  auto storage = OpenTestStorage(db_, 8, [&] { return now.load(); });
+  std::map<std::string, int32_t> all;
+  for (int i = 0; i < 400; ++i) {
+    const std::string id = ranking::NewObjectId();
+    all[id] = (i % 150) * 29;  // ties, over five 1,024-minute buckets
+    ASSERT_TRUE(storage->Create(id, all[id]));
+  }
+  now += int64_t{10000} * 60;
+  std::mt19937 random(11);
+  const int32_t steps[] = {0, 1, 5, 1000, 2000, 1024};
+  int n = 0;
+  for (auto& [id, value] : all) {
+    if (n++ % 2 != 0) continue;
+    if (value > 0) EXPECT_EQ(storage->Update(id, value - 1), ranking::UpdateResult::kRefused);
+    const int32_t next = value + steps[random() % std::size(steps)];
+    ASSERT_EQ(storage->Update(id, next), ranking::UpdateResult::kUpdated);
+    value = next;
+  }
+  auto check = [&](ranking::RankingStorage& s, const char* when) {
+    std::set<int32_t> probes = {-1, 0, 1, 1023, 1024, 1025, 2047, 2048, 2147483647};
+    for (const auto& [id, value] : all) {
+      probes.insert(value);
+      probes.insert(value - 1);
+    }
+    for (int32_t probe : probes) {
+      const auto above = std::count_if(all.begin(), all.end(), [&](const auto& e) { return e.second > probe; });
+      ASSERT_EQ(s.CountAbove(probe), above) << when << ", time " << probe;
+    }
+  };
+  check(*storage, "while open");
+  storage.reset();
+  check(*OpenTestStorage(db_), "opened again");
+}
+
 TEST_P(RankingStorageTest, ManyThreadsUpdatingOneRecordNeverLowerIt) {
   std::atomic<int64_t> now{ranking::SystemClock()};
   auto storage = OpenTestStorage(db_, 8, [&] { return now.load(); });
@@ -548,6 +586,8 @@ TEST(RankingServerStorage, AnOlderFileGainsTheCreationColumnAndKeepsItsRecords) 
   }
   auto storage = ranking::OpenSqliteStorage(path);
   EXPECT_EQ(storage->Get(id), 500);
+  EXPECT_EQ(storage->CountAbove(499), 1) << "the rank counts are made from the records there";
+  EXPECT_EQ(storage->CountAbove(500), 0);
   // The rule starts from the last update: 500 an hour ago allows 560 plus the slack now.
   EXPECT_EQ(storage->Update(id, 560 + ranking::kUpdateSlackMinutes + 1), ranking::UpdateResult::kRefused);
   EXPECT_EQ(storage->Update(id, 499), ranking::UpdateResult::kRefused);
