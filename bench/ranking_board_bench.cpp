@@ -1,7 +1,9 @@
 // The leaderboard at 1,000, 100,000 and 1,000,000 records: how long the top-100 listing
 // and the page take (the service's whole step without sockets: storage, JSON or HTML), and
 // the page with a player's own rank. Records are added between the sizes, with play times
-// spread as players' are (many low, few high, many ties).
+// spread as players' are (many low, few high, many ties). At the largest size the same
+// requests then go over HTTP on loopback: wrk, 4 connections for 10 s each (when wrk is
+// installed).
 //
 //   build/bench/ranking_board_bench                        (a SQLite file in /tmp)
 //   AME_BENCH_DB=postgresql://USER@HOST:PORT/DB build/bench/ranking_board_bench
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/http_server.h"
 #include "server/ranking_service.h"
 #include "server/storage.h"
 
@@ -110,6 +113,28 @@ int main() {
     std::printf("%10lld  %-22s %9.3f %9.3f   (filled in %.1f s)\n", static_cast<long long>(n), "page ?me=ID",
                 mine.p50_ms, mine.p99_ms, fill_s);
     std::fflush(stdout);
+  }
+  if (std::system("command -v wrk >/dev/null") == 0) {
+    ServerOptions options;
+    options.port = 0;
+    options.threads = 32;
+    HttpServer server(service, options);
+    std::string error;
+    if (!server.Start(&error)) {
+      std::fprintf(stderr, "cannot serve: %s\n", error.c_str());
+      return 1;
+    }
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::string paths[] = {"/", "/classes/Zikan?order=-SoZikan&limit=100", "/?me=" + ids.front()};
+    for (const std::string& path : paths) {
+      std::printf("== over HTTP at %lld records: GET %s ==\n", static_cast<long long>(sizes.back()),
+                  path.rfind("/?me=", 0) == 0 ? "/?me=ID" : path.c_str());
+      std::fflush(stdout);
+      const std::string command = "wrk -t2 -c4 -d10s --latency -H 'X-Ame-Application-Key: " + std::string(kKey) +
+                                  "' '" + base + path + "' | grep -E 'Latency|50%|99%|Requests/sec|Non-2xx'";
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "wrk failed\n");
+    }
+    server.Stop();
   }
   storage.reset();
   if (!dir.empty()) std::filesystem::remove_all(dir);

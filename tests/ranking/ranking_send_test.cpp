@@ -111,7 +111,9 @@ TEST_F(RankingSendTest, TwoSendsBeforeTheFirstIdIsStoredBothCreateAndTheLastStor
   const std::string kept = StoredId(*app_);
   EXPECT_TRUE(kept == both[0].object_id || kept == both[1].object_id) << kept;
 
-  // Whichever completion ran last, its id is the one the next send updates.
+  // Whichever completion ran last, its id is the one the next send updates (twenty
+  // minutes later, so that 40 is a time either record may reach).
+  now_ += 20 * 60;
   Btn::SendScore(game(), 40);
   ASSERT_TRUE(PumpUntilAnswered(*app_));
   EXPECT_EQ(server_.storage().Count(), 2);
