@@ -11,6 +11,10 @@
 #
 #   bench/ranking_load.sh [BUILD_DIR]      (default: build; needs wrk: apt-get install wrk)
 #
+# With AME_BENCH_PIN=1 each server gets two cores of its own (the first cores 0-1, the second
+# 2-3), wrk cores 4-9 and PostgreSQL the rest, so that a server, not the machine, is what
+# runs out: the way to see what a second server adds.
+#
 # Environment: AME_BENCH_SETUPS ("sqlite postgres postgres2"), AME_BENCH_CLIENTS (200),
 # AME_BENCH_SECONDS (20), AME_BENCH_THREADS (wrk threads, 8), AME_BENCH_RECORDS (records
 # updated, 1000), AME_BENCH_MAX_REQUESTS (5000000).
@@ -27,6 +31,11 @@ records=${AME_BENCH_RECORDS:-1000}
 max_requests=${AME_BENCH_MAX_REQUESTS:-5000000}
 command -v wrk >/dev/null || { echo "wrk is missing: apt-get install wrk" >&2; exit 2; }
 [ -x "$server" ] || { echo "no $server: build first (cmake --build --preset default)" >&2; exit 2; }
+
+pin() { :; }
+if [ "${AME_BENCH_PIN:-0}" = 1 ]; then
+  pin() { echo taskset -c "$1"; }
+fi
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -46,10 +55,12 @@ trap cleanup EXIT
 export AME_RANKING_KEY="bench-$(od -An -N8 -tx8 /dev/urandom | tr -d ' ')"
 printf 'X-Ame-Application-Key: %s\n' "$AME_RANKING_KEY" > "$work/key.header"
 
-# Starts a server on a free loopback port; prints the port.
+# Starts a server on a free loopback port (in this shell, so that it is stopped at the
+# end); sets $port.
 start_server() {
-  local db=$1 log=$2 port=
-  "$server" --listen 127.0.0.1 --port 0 --db "$db" --threads $((clients + 56)) > "$log" 2>&1 &
+  local db=$1 log=$2 cpus=$3
+  port=
+  $(pin "$cpus") "$server" --listen 127.0.0.1 --port 0 --db "$db" --threads $((clients + 56)) > "$log" 2>&1 &
   server_pids+=($!)
   for _ in $(seq 200); do
     port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
@@ -57,7 +68,6 @@ start_server() {
     sleep 0.05
   done
   [ -n "$port" ] || { echo "the server did not start" >&2; cat "$log" >&2; exit 1; }
-  echo "$port"
 }
 
 # Creates the records the updates go to (their play time 1; every update sends 1 again,
@@ -74,28 +84,30 @@ create_records() {
 run_wrk() {
   local port=$1 n=$2 out=$3
   AME_BENCH_IDS="$work/ids" AME_BENCH_MAX_REQUESTS_PER_THREAD=$((max_requests / threads)) \
-    wrk -t"$threads" -c"$n" -d"${seconds}s" --timeout 5s --latency -s bench/ranking_load.lua \
+    $(pin 4-9) wrk -t"$threads" -c"$n" -d"${seconds}s" --timeout 5s --latency -s bench/ranking_load.lua \
     "http://127.0.0.1:$port" > "$out" 2>&1
 }
 
-postgres_db() {
-  if [ -z "$postgres_up" ]; then
-    AME_POSTGRES_DURABLE=1 tests/server/postgres_fixture.sh start "$work/postgres" >&2
+case " $setups " in
+  *" postgres"*)
+    AME_POSTGRES_DURABLE=1 $(pin 10-14) tests/server/postgres_fixture.sh start "$work/postgres"
     postgres_up=1
-  fi
-  # A fresh schema per set-up.
-  local base schema
+    ;;
+esac
+
+# A fresh schema of the one PostgreSQL per set-up.
+postgres_db() {
+  local base
   base=$(cat "$work/postgres/conninfo")
-  schema="bench_$1"
-  psql -q "$base" -c "CREATE SCHEMA $schema" >/dev/null
-  echo "$base?options=-csearch_path%3D$schema"
+  psql -q "$base" -c "CREATE SCHEMA bench_$1" >/dev/null
+  echo "$base?options=-csearch_path%3Dbench_$1"
 }
 
 for setup in $setups; do
   case "$setup" in
     sqlite)
       db="$work/ranking.db"
-      port=$(start_server "$db" "$work/server.log")
+      start_server "$db" "$work/server.log" 0-1
       create_records "$port"
       echo "== one server on SQLite: $clients clients, $seconds s, updates over HTTP (wrk, $threads threads) =="
       run_wrk "$port" "$clients" "$work/wrk.txt"; cat "$work/wrk.txt"
@@ -105,7 +117,7 @@ for setup in $setups; do
       ;;
     postgres)
       db=$(postgres_db one)
-      port=$(start_server "$db" "$work/server.log")
+      start_server "$db" "$work/server.log" 0-1
       create_records "$port"
       echo "== one server on PostgreSQL: $clients clients, $seconds s =="
       run_wrk "$port" "$clients" "$work/wrk.txt"; cat "$work/wrk.txt"
@@ -116,8 +128,10 @@ for setup in $setups; do
       ;;
     postgres2)
       db=$(postgres_db two)
-      port_a=$(start_server "$db" "$work/server-a.log")
-      port_b=$(start_server "$db" "$work/server-b.log")
+      start_server "$db" "$work/server-a.log" 0-1
+      port_a=$port
+      start_server "$db" "$work/server-b.log" 2-3
+      port_b=$port
       create_records "$port_a"
       echo "== two servers on one PostgreSQL: $clients clients in all, half on each, $seconds s =="
       run_wrk "$port_a" $((clients / 2)) "$work/wrk-a.txt" &
