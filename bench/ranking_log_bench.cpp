@@ -1,6 +1,6 @@
 // The SQLite file and its -wal after many updates: 1,000,000 updates (AME_BENCH_UPDATES) of
-// 10,000 records from 8 threads, as the server's requests would send them. Prints the
-// largest -wal seen while it ran and both sizes at the end.
+// 10,000 records from 8 threads, each adding a minute to a record as the game's send does.
+// Prints the largest -wal seen while it ran and both sizes at the end.
 //
 //   build/bench/ranking_log_bench
 #include <sys/stat.h>
@@ -43,7 +43,7 @@ int main() {
   }
   offset = int64_t{100} * 365 * 24 * 3600;  // every rising time is allowed
   std::atomic<int64_t> left{updates};
-  std::atomic<int32_t> value{1};
+  std::vector<int32_t> values(ids.size(), 0);  // record i belongs to thread i % 8
   std::atomic<bool> done{false};
   int64_t largest_wal = 0;
   std::thread watcher([&] {
@@ -57,7 +57,10 @@ int main() {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       std::mt19937 random(static_cast<unsigned>(t + 1));
-      while (left.fetch_sub(1) > 0) storage->Update(ids[random() % ids.size()], value++);
+      while (left.fetch_sub(1) > 0) {
+        const size_t index = static_cast<size_t>(t) + 8 * (random() % (ids.size() / 8));
+        storage->Update(ids[index], ++values[index]);
+      }
     });
   }
   for (auto& th : threads) th.join();

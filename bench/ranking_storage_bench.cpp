@@ -30,9 +30,6 @@ constexpr int kRecords = 1000;
 // Once the records exist the clock jumps a century on, so that every rising play time is
 // one the storage accepts.
 std::atomic<int64_t> clock_offset{0};
-// Rising across all threads: an update is refused only when another thread's higher value
-// reached the same record first.
-std::atomic<int32_t> next_value{1};
 
 struct Fixture {
   Fixture() {
@@ -47,6 +44,7 @@ struct Fixture {
       ids.push_back(NewObjectId());
       storage->Create(ids.back(), 1);
     }
+    values.assign(ids.size(), 1);
     clock_offset = int64_t{100} * 365 * 24 * 3600;
   }
   ~Fixture() {
@@ -56,6 +54,7 @@ struct Fixture {
   std::string dir;
   std::unique_ptr<RankingStorage> storage;
   std::vector<std::string> ids;
+  std::vector<int32_t> values;  // each record's play time, written only by its thread
 };
 
 Fixture& Shared() {
@@ -72,19 +71,22 @@ void Percentiles(benchmark::State& state, std::vector<double>& us) {
   state.counters["p99_us"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
 }
 
-// Each iteration updates one record with a new play time, as a PUT does.
+// Each iteration adds a minute to one record, as the game's send does. Thread t updates the
+// records t, t + threads, ... only, so every update is one the storage accepts.
 void BM_StorageUpdate(benchmark::State& state) {
   Fixture& f = Shared();
+  const size_t threads = static_cast<size_t>(state.threads());
+  const size_t mine_count = (f.ids.size() + threads - 1 - static_cast<size_t>(state.thread_index())) / threads;
   std::mt19937 random(static_cast<unsigned>(state.thread_index() + 1));
   std::vector<double> mine;
   mine.reserve(1 << 20);
   for (auto _ : state) {
-    const std::string& id = f.ids[random() % f.ids.size()];
-    const int32_t value = next_value++;
+    const size_t index = static_cast<size_t>(state.thread_index()) + threads * (random() % mine_count);
+    const int32_t value = ++f.values[index];
     const auto start = std::chrono::steady_clock::now();
-    const UpdateResult ok = f.storage->Update(id, value);
+    const UpdateResult ok = f.storage->Update(f.ids[index], value);
     const auto end = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(ok);
+    if (ok != UpdateResult::kUpdated) state.SkipWithError("an update was refused");
     mine.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
   state.SetItemsProcessed(state.iterations());
@@ -98,8 +100,9 @@ void BM_ServiceUpdate(benchmark::State& state) {
   std::mt19937 random(7);
   std::vector<double> mine;
   for (auto _ : state) {
-    const std::string& id = f.ids[random() % f.ids.size()];
-    const std::string body = "{\"SoZikan\":" + std::to_string(next_value++) + "}";
+    const size_t index = random() % f.ids.size();
+    const std::string& id = f.ids[index];
+    const std::string body = "{\"SoZikan\":" + std::to_string(++f.values[index]) + "}";
     const auto start = std::chrono::steady_clock::now();
     Answer a = service.Update("Zikan", id, "bench-key", body);
     const auto end = std::chrono::steady_clock::now();
