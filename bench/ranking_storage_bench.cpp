@@ -57,9 +57,10 @@ struct Fixture {
   std::vector<int32_t> values;  // each record's play time, written only by its thread
 };
 
+// Destroyed at exit, when every benchmark thread is done: its temporary folder goes too.
 Fixture& Shared() {
-  static Fixture* fixture = new Fixture();
-  return *fixture;
+  static Fixture fixture;
+  return fixture;
 }
 
 // p50 and p99 of this thread's updates; with several threads, the mean over threads.
