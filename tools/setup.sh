@@ -13,7 +13,7 @@ packages=(
   fonts-ipaexfont-gothic librsvg2-bin sox libsox-fmt-all vorbis-tools
   fluidsynth timgm6mb-soundfont
   xvfb xauth libgl1-mesa-dri libgl1 libglx-mesa0 libegl1 libegl-mesa0 desktop-file-utils
-  curl wrk postgresql libpq-dev
+  curl wrk postgresql libpq-dev nginx openssl
 )
 missing=()
 for p in "${packages[@]}"; do
