@@ -176,9 +176,19 @@ class PostgresStorage final : public RankingStorage {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // A connection the database dropped (a restart, a fail-over, an idle time-out) is
+    // opened again and the statement sent once more: each of ours may safely run twice
+    // (an update sends the same time again; a create whose answer was lost leaves one
+    // unused record).
     Result Run(const char* name, std::initializer_list<const char*> params, ExecStatusType expected) {
       const std::vector<const char*> values(params);
       Result r(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+      if ((!r || PQresultStatus(r.get()) != expected) && PQstatus(conn_) == CONNECTION_BAD) {
+        PQreset(conn_);
+        if (PQstatus(conn_) == CONNECTION_OK && Ready(conn_, false).empty()) {
+          r.reset(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+        }
+      }
       if (!r || PQresultStatus(r.get()) != expected) {
         throw StorageError(std::string("PostgreSQL ") + name + ": " +
                            (r ? PQresultErrorMessage(r.get()) : Reason(conn_).c_str()));
@@ -194,29 +204,34 @@ class PostgresStorage final : public RankingStorage {
   PGconn* Connect(bool make_schema) {
     PGconn* conn = PQconnectdb(conninfo_.c_str());
     if (conn == nullptr) throw StorageError("PostgreSQL: out of memory");
-    auto fail = [&](const std::string& what) {
-      const std::string why = what + ": " + Reason(conn);
+    const std::string why = PQstatus(conn) != CONNECTION_OK ? "cannot connect: " + Reason(conn) : Ready(conn, make_schema);
+    if (!why.empty()) {
       PQfinish(conn);
       throw StorageError("PostgreSQL " + why);
-    };
-    if (PQstatus(conn) != CONNECTION_OK) fail("cannot connect");
+    }
+    return conn;
+  }
+
+  // Settles a fresh connection's session and prepares the statements; the reason if not.
+  static std::string Ready(PGconn* conn, bool make_schema) {
     // As with SQLite's NORMAL: a crash of the database loses at most the last moments of
     // updates, never the table, and the game sends its time again a minute later. In
     // return, a commit does not wait for the disk.
     Result setting(PQexec(conn, "SET synchronous_commit = off; SET client_min_messages = warning"));
-    if (PQresultStatus(setting.get()) != PGRES_COMMAND_OK) fail("setting");
+    if (PQresultStatus(setting.get()) != PGRES_COMMAND_OK) return "setting: " + Reason(conn);
     if (make_schema) {
       Result schema(PQexec(conn, kSchema));
       if (PQresultStatus(schema.get()) != PGRES_COMMAND_OK) {
+        const std::string why = "cannot make the table: " + Reason(conn);
         Result rollback(PQexec(conn, "ROLLBACK"));
-        fail("cannot make the table");
+        return why;
       }
     }
     for (const Prepared& p : kStatements) {
       Result r(PQprepare(conn, p.name, p.sql, static_cast<int>(p.types.size()), p.types.data()));
-      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) fail(std::string("cannot prepare ") + p.name);
+      if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return std::string("cannot prepare ") + p.name + ": " + Reason(conn);
     }
-    return conn;
+    return {};
   }
 
   PGconn* Acquire() {

@@ -525,6 +525,40 @@ TEST_P(RankingStorageTest, AnUnreachableDatabaseIsAClearError) {
 std::string KindOf(const ::testing::TestParamInfo<StorageKind>& info) { return StorageKindName(info.param); }
 
 // Test names start with the storage's name: ctest gives the Postgres ones their server.
+// The database drops every connection of the server (a restart, a fail-over): the next
+// calls open new ones and answer, with no error for the requests that find a dead one.
+TEST(PostgresRankingStorage, ConnectionsTheDatabaseDroppedAreOpenedAgain) {
+  const std::string db = TestPostgres::FreshDatabase();
+  const std::string name = db.substr(db.rfind("%3D") + 3);  // the schema's name, unique to this test
+  auto storage = OpenTestStorage(db + "&application_name=" + name, 4);
+  const std::string id = ranking::NewObjectId();
+  ASSERT_TRUE(storage->Create(id, 5));
+  // Four connections in the pool, all busy at once.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back([&] { EXPECT_EQ(storage->Get(id), 5); });
+  for (auto& th : threads) th.join();
+
+  PGconn* admin = PQconnectdb(TestPostgres::Base().c_str());
+  ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+  const std::string kill = "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = '" +
+                           name + "'";
+  PGresult* killed = PQexec(admin, kill.c_str());
+  ASSERT_EQ(PQresultStatus(killed), PGRES_TUPLES_OK) << PQresultErrorMessage(killed);
+  EXPECT_GE(std::atoi(PQgetvalue(killed, 0, 0)), 1);
+  PQclear(killed);
+  PQfinish(admin);
+
+  for (int i = 0; i < 8; ++i) {
+    try {
+      EXPECT_EQ(storage->Get(id), 5);
+    } catch (const ranking::StorageError& e) {
+      ADD_FAILURE() << "call " << i << " after the drop: " << e.what();
+    }
+  }
+  EXPECT_EQ(storage->Update(id, 6), ranking::UpdateResult::kUpdated);
+  EXPECT_EQ(storage->CountAbove(0), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, RankingStorageTest, ::testing::Values(StorageKind::kSqlite), KindOf);
 INSTANTIATE_TEST_SUITE_P(Postgres, RankingStorageTest, ::testing::Values(StorageKind::kPostgres), KindOf);
 INSTANTIATE_TEST_SUITE_P(Sqlite, RankingServerTest, ::testing::Values(StorageKind::kSqlite), KindOf);
