@@ -29,7 +29,7 @@ trap cleanup EXIT
 free_port() {
   local port
   for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 40000))
+    port=$((20000 + RANDOM % 12000))  # below the range the system hands out to connections
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
   done
   fail "no free port"
@@ -63,21 +63,21 @@ start_server "$work/a.log"; port_a=$port; pid_a=$pid
 start_server "$work/b.log"; port_b=$port
 
 # The shipped site with the test's ports and a certificate of its own.
-http_port=$(free_port)
-https_port=$(free_port)
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=ranking.example.com \
   -addext subjectAltName=DNS:ranking.example.com -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
-sed -e "s/127\.0\.0\.1:8787/127.0.0.1:$port_a/; s/127\.0\.0\.1:8788/127.0.0.1:$port_b/" \
-    -e "s/^\( *\)listen 80;/\1listen 127.0.0.1:$http_port;/; s/^\( *\)listen 443 ssl/\1listen 127.0.0.1:$https_port ssl/" \
-    -e '/listen \[::\]/d' \
-    -e "s|/etc/letsencrypt/live/ranking.example.com/fullchain.pem|$work/cert.pem|" \
-    -e "s|/etc/letsencrypt/live/ranking.example.com/privkey.pem|$work/key.pem|" \
-    "$source_dir/server/deploy/nginx-ranking.conf" > "$work/site.conf"
-grep -q "127.0.0.1:$port_a" "$work/site.conf" && grep -q "127.0.0.1:$https_port ssl" "$work/site.conf" ||
-  fail "the sample no longer has the lines this test fills in"
 mkdir -p "$work/tmp"
 chmod 777 "$work/tmp"
-cat > "$work/nginx.conf" <<CONF
+# Writes the configuration for $http_port and $https_port.
+configure() {
+  sed -e "s/127\.0\.0\.1:8787/127.0.0.1:$port_a/; s/127\.0\.0\.1:8788/127.0.0.1:$port_b/" \
+      -e "s/^\( *\)listen 80;/\1listen 127.0.0.1:$http_port;/; s/^\( *\)listen 443 ssl/\1listen 127.0.0.1:$https_port ssl/" \
+      -e '/listen \[::\]/d' \
+      -e "s|/etc/letsencrypt/live/ranking.example.com/fullchain.pem|$work/cert.pem|" \
+      -e "s|/etc/letsencrypt/live/ranking.example.com/privkey.pem|$work/key.pem|" \
+      "$source_dir/server/deploy/nginx-ranking.conf" > "$work/site.conf"
+  grep -q "127.0.0.1:$port_a" "$work/site.conf" && grep -q "127.0.0.1:$https_port ssl" "$work/site.conf" ||
+    fail "the sample no longer has the lines this test fills in"
+  cat > "$work/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
 pid $work/nginx.pid;
@@ -95,9 +95,27 @@ http {
   include $work/site.conf;
 }
 CONF
-nginx -t -q -c "$work/nginx.conf" -p "$work" 2>"$work/nginx-t.txt" || { cat "$work/nginx-t.txt" >&2; fail "nginx refuses the sample"; }
-nginx -c "$work/nginx.conf" -p "$work" 2>>"$work/error.log" &
-pids+=($!)
+  nginx -t -q -c "$work/nginx.conf" -p "$work" 2>"$work/nginx-t.txt" || { cat "$work/nginx-t.txt" >&2; fail "nginx refuses the sample"; }
+}
+# A port found free may be taken before nginx binds it: then again on two others.
+nginx_pid=
+for _ in 1 2 3 4 5; do
+  http_port=$(free_port)
+  https_port=$(free_port)
+  configure
+  nginx -c "$work/nginx.conf" -p "$work" 2>>"$work/error.log" &
+  nginx_pid=$!
+  for _ in $(seq 100); do
+    kill -0 "$nginx_pid" 2>/dev/null || break
+    (exec 3<>"/dev/tcp/127.0.0.1/$https_port") 2>/dev/null && break
+    sleep 0.05
+  done
+  kill -0 "$nginx_pid" 2>/dev/null && break
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=
+done
+[ -n "$nginx_pid" ] || { cat "$work/error.log" >&2; fail "nginx did not start"; }
+pids+=("$nginx_pid")
 
 https="https://ranking.example.com:$https_port"
 call() {  # METHOD PATH [BODY] [KEY]: prints the status, then the body

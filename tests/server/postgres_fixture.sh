@@ -58,7 +58,7 @@ CONF
     fi
     started=
     for _ in $(seq 20); do
-      port=$((20000 + RANDOM % 40000))
+      port=$((20000 + RANDOM % 12000))  # below the range the system hands out to connections
       (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue  # taken
       if "${as_owner[@]}" "$bindir/pg_ctl" -D "$data/data" -l "$data/server.log" -w -t 30 -o "-p $port" start \
         >/dev/null 2>&1; then
