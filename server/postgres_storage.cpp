@@ -102,7 +102,7 @@ std::string Reason(PGconn* conn) {
 
 class PostgresStorage final : public RankingStorage {
  public:
-  PostgresStorage(std::string conninfo, int connections, Clock clock)
+  PostgresStorage(std::string conninfo, int connections, WallClock clock)
       : conninfo_(std::move(conninfo)), max_open_(connections < 1 ? 1 : connections), clock_(std::move(clock)) {
     PGconn* first = Connect(/*make_schema=*/true);
     idle_.push_back(first);
@@ -270,7 +270,7 @@ class PostgresStorage final : public RankingStorage {
 
   std::string conninfo_;
   int max_open_;
-  Clock clock_;
+  WallClock clock_;
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<PGconn*> idle_;
@@ -279,7 +279,7 @@ class PostgresStorage final : public RankingStorage {
 
 }  // namespace
 
-std::unique_ptr<RankingStorage> OpenPostgresStorage(const std::string& conninfo, int connections, Clock clock) {
+std::unique_ptr<RankingStorage> OpenPostgresStorage(const std::string& conninfo, int connections, WallClock clock) {
   return std::make_unique<PostgresStorage>(conninfo, connections, std::move(clock));
 }
 

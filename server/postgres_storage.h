@@ -14,6 +14,6 @@ namespace ame::ranking {
 // request served at the same time). Throws StorageError with libpq's reason, never the
 // connection string itself (it may hold a password).
 std::unique_ptr<RankingStorage> OpenPostgresStorage(const std::string& conninfo, int connections,
-                                                    Clock clock = SystemClock);
+                                                    WallClock clock = SystemClock);
 
 }  // namespace ame::ranking

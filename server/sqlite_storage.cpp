@@ -85,7 +85,7 @@ constexpr int64_t kWalSizeLimitBytes = 2 * 1024 * 1024;
 
 class SqliteStorage final : public RankingStorage {
  public:
-  SqliteStorage(const std::string& path, Clock clock) : path_(path), clock_(std::move(clock)) {
+  SqliteStorage(const std::string& path, WallClock clock) : path_(path), clock_(std::move(clock)) {
     try {
       writer_ = OpenConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
       // WAL: readers never wait for the writer. NORMAL: a commit is safe from a crash of
@@ -420,7 +420,7 @@ class SqliteStorage final : public RankingStorage {
   }
 
   std::string path_;
-  Clock clock_;
+  WallClock clock_;
   sqlite3* writer_ = nullptr;
   sqlite3* reader_ = nullptr;
   sqlite3* checkpointer_db_ = nullptr;
@@ -440,7 +440,7 @@ class SqliteStorage final : public RankingStorage {
 
 }  // namespace
 
-std::unique_ptr<RankingStorage> OpenSqliteStorage(const std::string& path, Clock clock) {
+std::unique_ptr<RankingStorage> OpenSqliteStorage(const std::string& path, WallClock clock) {
   return std::make_unique<SqliteStorage>(path, std::move(clock));
 }
 

@@ -13,6 +13,6 @@ namespace ame::ranking {
 
 // Opens or creates the database (adding the columns an older file lacks); throws
 // StorageError naming the file on failure.
-std::unique_ptr<RankingStorage> OpenSqliteStorage(const std::string& path, Clock clock = SystemClock);
+std::unique_ptr<RankingStorage> OpenSqliteStorage(const std::string& path, WallClock clock = SystemClock);
 
 }  // namespace ame::ranking

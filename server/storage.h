@@ -35,7 +35,7 @@ enum class UpdateResult {
 };
 
 // Seconds since the epoch; tests pass a clock of their own to move time on.
-using Clock = std::function<int64_t()>;
+using WallClock = std::function<int64_t()>;
 inline int64_t SystemClock() { return static_cast<int64_t>(std::time(nullptr)); }
 
 // Every method may be called from many threads at once.
@@ -59,6 +59,6 @@ class RankingStorage {
 // --db: a libpq connection string ("postgresql://…" or "postgres://…") selects PostgreSQL,
 // anything else names a SQLite file. `connections` bounds PostgreSQL's pool.
 bool IsPostgresConnectionString(const std::string& db);
-std::unique_ptr<RankingStorage> OpenStorage(const std::string& db, int connections, Clock clock = SystemClock);
+std::unique_ptr<RankingStorage> OpenStorage(const std::string& db, int connections, WallClock clock = SystemClock);
 
 }  // namespace ame::ranking

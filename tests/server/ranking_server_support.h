@@ -23,14 +23,14 @@ inline constexpr const char* kTestRankingKey = "test-ranking-key";
 class LiveRankingServer {
  public:
   explicit LiveRankingServer(std::string key = kTestRankingKey, int threads = 16,
-                             StorageKind kind = StorageKind::kSqlite, ranking::Clock clock = ranking::SystemClock,
+                             StorageKind kind = StorageKind::kSqlite, ranking::WallClock clock = ranking::SystemClock,
                              const std::string& operator_key = {})
       : LiveRankingServer([threads](ranking::ServerOptions& o) { o.threads = threads; }, std::move(key), kind,
                           std::move(clock), operator_key) {}
   // `configure` changes the options the test server starts with.
   explicit LiveRankingServer(const std::function<void(ranking::ServerOptions&)>& configure,
                              std::string key = kTestRankingKey, StorageKind kind = StorageKind::kSqlite,
-                             ranking::Clock clock = ranking::SystemClock, const std::string& operator_key = {}) {
+                             ranking::WallClock clock = ranking::SystemClock, const std::string& operator_key = {}) {
     ranking::ServerOptions options;
     options.port = 0;
     options.threads = 16;

@@ -104,7 +104,7 @@ inline std::string FreshDb(StorageKind kind, const TempDir& dir) {
 }
 
 inline std::unique_ptr<ranking::RankingStorage> OpenTestStorage(const std::string& db, int connections = 16,
-                                                                 ranking::Clock clock = ranking::SystemClock) {
+                                                                 ranking::WallClock clock = ranking::SystemClock) {
   return ranking::OpenStorage(db, connections, std::move(clock));
 }
 
