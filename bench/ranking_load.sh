@@ -60,12 +60,13 @@ printf 'X-Ame-Application-Key: %s\n' "$AME_RANKING_KEY" > "$work/key.header"
 start_server() {
   local db=$1 log=$2 cpus=$3
   port=
+  : > "$log"  # there before the server writes to it
   # Every client comes from loopback: the limits per client address are off for the run.
   $(pin "$cpus") "$server" --listen 127.0.0.1 --port 0 --db "$db" --threads $((clients + 56)) \
     --connections-per-address 0 --creates-per-minute 0 > "$log" 2>&1 &
   server_pids+=($!)
   for _ in $(seq 200); do
-    port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+    port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" || true)
     [ -n "$port" ] && break
     sleep 0.05
   done

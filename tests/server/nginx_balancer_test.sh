@@ -44,6 +44,7 @@ chmod 600 "$work/operator.key"
 # Starts a server in this shell on a free port; sets $port and $pid.
 start_server() {
   local log=$1
+  : > "$log"  # there before the server writes to it
   # As behind any proxy: the client is the address nginx forwards for (here loopback too, so
   # the create limit is off for the test's 31 records).
   AME_RANKING_KEY=app-key "$server" --listen 127.0.0.1 --port 0 --db "$db" --threads 16 \
@@ -53,7 +54,7 @@ start_server() {
   pids+=("$pid")
   port=
   for _ in $(seq 200); do
-    port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+    port=$(sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" || true)
     [ -n "$port" ] && break
     sleep 0.05
   done
