@@ -213,15 +213,22 @@ struct HttpServer::Impl {
 
   ~Impl() { Shutdown(); }
 
+  std::atomic<bool> accepting{true};
+  static MHD_Result OnAccept(void* cls, const sockaddr*, socklen_t) {
+    return static_cast<Impl*>(cls)->accepting.load(std::memory_order_acquire) ? MHD_YES : MHD_NO;
+  }
+
   void Shutdown() {
     if (daemon) {
-      // No new connections; the requests the workers hold are answered and their
-      // connections woken (the library may not stop while one is suspended); then every
-      // connection is closed, also those in the middle of a request.
-      const MHD_socket listening = MHD_quiesce_daemon(daemon);
+      // No new connections (refused by OnAccept; the library's own quiesce races with its
+      // worker threads over the listening socket and can abort); the requests the workers
+      // hold are answered and their connections woken (the library may not stop while one
+      // is suspended), later requests are answered at once; then every connection is
+      // closed, also those in the middle of a request, and the library closes the
+      // listening socket.
+      accepting.store(false, std::memory_order_release);
       StopWorkers();
       MHD_stop_daemon(daemon);
-      if (listening != MHD_INVALID_SOCKET) close(listening);
       daemon = nullptr;
     }
     StopWorkers();
@@ -605,7 +612,7 @@ struct HttpServer::Impl {
     const unsigned threads = static_cast<unsigned>(std::max(1, options.io_threads));
     const unsigned max_connections = static_cast<unsigned>(std::max(1, options.max_connections));
     daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Impl::OnRequest, this,
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME, 0, &Impl::OnAccept, this, &Impl::OnRequest, this,
         MHD_OPTION_LISTEN_SOCKET, listen_fd, MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
         std::max(max_connections, threads), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         static_cast<unsigned>(std::max(0, options.connections_per_address)), MHD_OPTION_CONNECTION_TIMEOUT,
