@@ -33,7 +33,7 @@ void Btn::RewardedShowAd() {
   }
   RewardedVideoService* videos = game().services.videos;
   if (videos == nullptr || !videos->IsReady(kRewardedPlacement)) {
-    if (Txt1) Txt1->SetText(kNoVideo);
+    ShowNoVideo();
     return;
   }
   Game* g = &game();
@@ -50,7 +50,7 @@ void Btn::RewardedShowAd() {
 void Btn::HandleShowResult(int result) {
   switch (result) {
     case static_cast<int>(ShowResult::Failed):
-      if (Txt1) Txt1->SetText(kNoVideo);
+      ShowNoVideo();
       break;
     case static_cast<int>(ShowResult::Skipped):
       if (Txt1) Txt1->SetText(kSkipped);
@@ -61,6 +61,14 @@ void Btn::HandleShowResult(int result) {
     default:
       break;
   }
+}
+
+// The message takes the place of what it replaces on the question (Obj1, Obj2: the reward
+// line and this watch control), so that nothing is offered that cannot be had.
+void Btn::ShowNoVideo() {
+  if (Txt1) Txt1->SetText(kNoVideo);
+  if (Obj1) Obj1->SetActive(false);
+  if (Obj2) Obj2->SetActive(false);
 }
 
 void Btn::AdsClearBtn() {

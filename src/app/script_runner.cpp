@@ -174,6 +174,16 @@ std::string ScriptRunner::RunLine(const std::vector<std::string>& w) {
     RunFrames(1);
     return {};
   }
+  if (cmd == "press" && need(3)) {
+    // A pointer press at a layout point, routed as the window's mouse press is.
+    double x = 0, y = 0;
+    if (!ParseFloat(w[1], &x) || !ParseFloat(w[2], &y)) return "press: X Y must be numbers in layout units";
+    if (x < 0 || y < 0 || x >= kLayoutWidth || y >= kLayoutHeight)
+      return "press: (" + Fmt(x) + ", " + Fmt(y) + ") lies outside the 1080 x 1920 layout";
+    engine.PressAt({static_cast<float>(x), static_cast<float>(y)});
+    RunFrames(1);
+    return {};
+  }
   if (cmd == "tap-handler" && need(2)) {
     Element* control = nullptr;
     for (auto& s : engine.survivors())

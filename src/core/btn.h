@@ -38,6 +38,7 @@ class Btn : public GameComponent {
   void MyTwitterURL();
   void PraivasyURL();
   void AmeURL();
+  void RankingURL();
 
   // Store-wide actions.
   void Reset();
@@ -66,6 +67,8 @@ class Btn : public GameComponent {
   // Renda (from 0 with each load of its screen).
   void RewardedShowAd();
   void HandleShowResult(int result);
+  // Writes the no-video message and hides what the question can no longer offer.
+  void ShowNoVideo();
   void AdsClearBtn();
   int Renda = 0;
 

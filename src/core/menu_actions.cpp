@@ -1,5 +1,6 @@
-// Small menu actions: panels in and out, going home, the three web pages and the reset.
-// The move to the episode list and the music fade before an episode are in audio/menu_fades.cpp.
+// Small menu actions: panels in and out, going home, the web pages (the ranking's
+// leaderboard among them) and the reset. The move to the episode list and the music fade
+// before an episode are in audio/menu_fades.cpp.
 #include "core/btn.h"
 #include "core/keys.h"
 #include "core/panels.h"
@@ -23,6 +24,12 @@ void Btn::Home() { LoadScreen(game(), Screen::Title); }
 void Btn::MyTwitterURL() { game().services.browser->Open(game().config.profile_url); }
 void Btn::PraivasyURL() { game().services.browser->Open(game().config.privacy_url); }
 void Btn::AmeURL() { game().services.browser->Open(game().config.store_url); }
+// The leaderboard page that the configured ranking server shows at its root.
+void Btn::RankingURL() {
+  std::string page = game().config.ranking_endpoint;
+  while (!page.empty() && page.back() == '/') page.pop_back();
+  game().services.browser->Open(page + "/");
+}
 
 void Btn::Reset() {
   // Saved at once like every other change: a game closed before stage two's first save
@@ -47,6 +54,7 @@ void RegisterMenuHandlers(Game&, HandlerRegistry& handlers) {
   RegisterBtnHandler(handlers, "MyTwitterURL", &Btn::MyTwitterURL);
   RegisterBtnHandler(handlers, "PraivasyURL", &Btn::PraivasyURL);
   RegisterBtnHandler(handlers, "AmeURL", &Btn::AmeURL);
+  RegisterBtnHandler(handlers, "RankingURL", &Btn::RankingURL);
   RegisterBtnHandler(handlers, "Reset", &Btn::Reset);
   RegisterBtnHandler(handlers, "Point", &Btn::Point);
 }

@@ -1,5 +1,7 @@
 #include "upgrades/shop_panel.h"
 
+#include "core/number_format.h"
+#include "platform/engine/drawable.h"
 #include "platform/engine/fields.h"
 
 namespace ame {
@@ -26,6 +28,14 @@ void ShopPanelRefs::VisitTier(FieldVisitor& f, std::string_view element) {
 void ShopPanelRefs::VisitLabel(FieldVisitor& f, std::string_view field) {
   const std::string name(field);
   f.Label(name, labels_[name], /*required=*/true);
+}
+
+void ShopPanelRefs::VisitBalance(FieldVisitor& f) { f.Label("Balance", balance_, /*required=*/true); }
+
+void ShopPanelRefs::ShowBalance(float balance) {
+  if (balance_ == nullptr) return;
+  std::string text = "いまの雫　" + FormatWhole(balance);
+  if (balance_->text() != text) balance_->SetText(std::move(text));
 }
 
 }  // namespace ame

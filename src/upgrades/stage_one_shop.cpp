@@ -39,6 +39,7 @@ void Btn::ReplayNotice() {
 }
 
 void Shop::VisitFields(FieldVisitor& f) {
+  VisitBalance(f);
   for (const ValueLadder* ladder : kValueLadders) {
     VisitTiers(f, *ladder);
     VisitLabel(f, ladder->label_field);
@@ -47,7 +48,11 @@ void Shop::VisitFields(FieldVisitor& f) {
   VisitLabel(f, kRateLabelField);
 }
 
+// The stored balance: written by every purchase and once per save period, as the gauge is.
+void Shop::Tick(float) { ShowBalance(Read(store(), keys::NowShizuku)); }
+
 void Shop::Setup() {
+  ShowBalance(Read(store(), keys::NowShizuku));
   // Bottle, fairy, video: an exact match on the stored value, or nothing for that line.
   for (const ValueLadder* ladder : kValueLadders) {
     const ValueTier* tier = ladder->Find(Read(store(), ladder->key));

@@ -14,6 +14,7 @@ class Shop : public GameComponent, public ShopPanelRefs {
   std::string_view TypeName() const override { return kTypeName; }
   void VisitFields(FieldVisitor& fields) override;
   void Setup() override;
+  void Tick(float dt) override;
 };
 
 // The 33 purchase handlers, by name ("Botoru1" ... "BuyDoga13"), and the Shop component.

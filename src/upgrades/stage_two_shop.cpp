@@ -31,6 +31,7 @@ void Buy(Btn& btn, const ValueLadder& ladder, const ValueTier& tier) {
 }  // namespace
 
 void Shop2::VisitFields(FieldVisitor& f) {
+  VisitBalance(f);
   for (const ValueLadder* ladder : kStageTwoLadders) VisitTiers(f, *ladder);
   for (size_t i = 0; i < video_.size(); ++i) f.Ref("DogaKokoku" + std::to_string(i + 1), video_[i], true);
   for (std::string_view field :
@@ -38,7 +39,11 @@ void Shop2::VisitFields(FieldVisitor& f) {
     VisitLabel(f, field);
 }
 
+// The stored balance: written by every purchase and once per save period, as the gauge is.
+void Shop2::Tick(float) { ShowBalance(Read(store(), keys::NowShizuku2)); }
+
 void Shop2::Setup() {
+  ShowBalance(Read(store(), keys::NowShizuku2));
   // Each line on its own: an exact match on the stored value, or nothing for that line.
   for (const ValueLadder* ladder : kStageTwoLadders) {
     const ValueTier* tier = ladder->Find(Read(store(), ladder->key));

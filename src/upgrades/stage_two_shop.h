@@ -18,6 +18,7 @@ class Shop2 : public GameComponent, public ShopPanelRefs {
   std::string_view TypeName() const override { return kTypeName; }
   void VisitFields(FieldVisitor& fields) override;
   void Setup() override;
+  void Tick(float dt) override;
 
  private:
   std::array<Element*, kVideo2Elements> video_{};  // DogaKokoku1..9: screen data only

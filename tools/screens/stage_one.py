@@ -55,10 +55,17 @@ def sound_players():
     return [rain_player] + tracks
 
 
+TIME_BACK = [0.05, 0.1, 0.18, 0.72]
+
+
 def top_bar():
+    # The white play time and clock sit on their own dark backing, which reads over the
+    # awning's cream and teal stripes as well as over the sky.
     return [
-        label("AllTime", "プレイ時間\n0：00", "top-left", (40, 170), (420, 130), font=44, align="left"),
-        label("Zikoku", "12:00", "top-right", (-40, 170), (300, 80), font=52, align="right"),
+        element("AllTimeBack", "top-left", (24, 160), (330, 150), colour=TIME_BACK),
+        label("AllTime", "プレイ時間\n0：00", "top-left", (40, 170), (300, 130), font=44, align="left"),
+        element("ZikokuBack", "top-right", (-24, 160), (220, 100), colour=TIME_BACK),
+        label("Zikoku", "12:00", "top-right", (-40, 170), (190, 80), font=52, align="right"),
     ]
 
 
@@ -71,25 +78,47 @@ def gauge():
     ])
 
 
+# A fairy and a video prompt may show at the same time: fairies keep to the outer columns
+# and videos to the inner ones beside the girl, so that no fairy place overlaps a video place.
+PROMPT_SIZE = 220
+FAIRY_PLACES = [(-405, -200), (405, -260), (-405, 90), (405, 40), (-405, 380), (405, 330)]
+VIDEO_PLACES = [(160, -200), (-160, -140), (160, 120), (-160, 200), (160, 440), (-160, 480)]
+
+
 def prompts():
-    places = [(-330, -250), (330, -320), (-300, 60), (320, 140), (-280, 380), (300, 430)]
-    fairies = [element(f"YoseiOn{i + 1}", "center", p, (220, 220), active=False,
+    size = (PROMPT_SIZE, PROMPT_SIZE)
+    fairies = [element(f"YoseiOn{i + 1}", "center", p, size, active=False,
                        image=art("art/props/fairy.png"), components=[btn()], onPress="Yousei")
-               for i, p in enumerate(places)]
-    videos = [element(f"DogaOn{i + 1}", "center", (-x, y + 90), (220, 220), active=False,
+               for i, p in enumerate(FAIRY_PLACES)]
+    videos = [element(f"DogaOn{i + 1}", "center", p, size, active=False,
                       image=art("art/props/video.png"),
                       components=[btn(Obj1="DogaQuestion", Obj2=f"DogaOn{i + 1}", Txt1="DogaQuestion/Reward")],
                       onPress="DogaQ")
-              for i, (x, y) in enumerate(places)]
+              for i, p in enumerate(VIDEO_PLACES)]
     return fairies + videos
 
 
 def menu():
-    items = [("ShopOpen", "ショップ", "Open", "Shop"), ("SettingOpen", "せってい", "Open", "Setting"),
-             ("StoryButton", "おはなし", "SceneF", None), ("HomeButton", "タイトル", "Home", None)]
+    # おはなし answers at once: the screen starts darkening while the rain fades, and the
+    # episode list loads two seconds later. ランキング sends the play time and opens the board.
+    story_extra = {"handlers": ["SceneF", "Show"],
+                   "components": [{"type": "ShowTarget", "target": "StoryFade"}]}
+    items = [("ShopOpen", "ショップ", "Open", "Shop", {}), ("SettingOpen", "せってい", "Open", "Setting", {}),
+             ("StoryButton", "おはなし", "SceneF", None, story_extra), ("RankingButton", "ランキング", None, None,
+                                                                   {"handlers": ["SaveBtn", "RankingURL"],
+                                                                    "font": 32}),
+             ("HomeButton", "タイトル", "Home", None, {})]
     return element("Menu", "bottom", (0, -160), (1040, 180), children=[
-        button(name, text, handler, "center", (-390 + 260 * i, 0), (240, 160), refs={"Obj1": obj}, font=46)
-        for i, (name, text, handler, obj) in enumerate(items)])
+        button(name, text, extra.get("handlers", handler), "center", (-416 + 208 * i, 0), (196, 160),
+               refs={"Obj1": obj}, font=extra.get("font", 40), components=extra.get("components"))
+        for i, (name, text, handler, obj, extra) in enumerate(items)])
+
+
+def story_fade():
+    # Shown by おはなし: clear to black over the two seconds before the episode list.
+    return element("StoryFade", active=False, colour=[0, 0, 0, 0],
+                   components=[{"type": "FadeOut", "fadeObj": "StoryFade", "fadeTime": 2.0}],
+                   children=[label("Text", "おはなしへ…", "center", (0, 0), (800, 120), font=64)])
 
 
 def popup():
@@ -104,19 +133,35 @@ def notice(name, text, pos, seconds):
                    children=[label("Text", text, size=(660, 160), font=56, color=DARK)])
 
 
+# The shop's rows: under the title and the balance, four lines of a label and a tier button,
+# all above the 750 units of the panel that show over the bottom banner.
+SHOP_LINE_TOP, SHOP_LINE_STEP, SHOP_LINE_HEIGHT = 205, 135, 125
+
+
+def shop_line_y(index):
+    return SHOP_LINE_TOP + index * SHOP_LINE_STEP
+
+
+def shop_balance():
+    # What is left to spend, inside the panel (the shop component's "Balance"): the gauge
+    # is hidden while the shop is open.
+    return label("ShopBalance", "いまの雫　0", "top", (0, 122), (600, 70), font=42, color=DARK)
+
+
 def shop_line(index, field, tiers, prefix, handler_of, notice_path):
-    y = 130 + index * 160
+    y = shop_line_y(index)
+    h = SHOP_LINE_HEIGHT
     elements = []
     for i, (value, price) in enumerate(tiers):
         name = f"{prefix}{i + 1}"
         if price is None:
-            elements.append(element(name, "top-right", (-40, y), (300, 140), active=False,
-                                    image="ui/button.png", children=[label("Label", "MAX", size=(280, 120),
+            elements.append(element(name, "top-right", (-40, y), (300, h), active=False,
+                                    image="ui/button.png", children=[label("Label", "MAX", size=(280, h - 20),
                                                                            font=52, color=DARK)]))
         else:
-            elements.append(button(name, f"{price}雫", handler_of(i), "top-right", (-40, y), (300, 140),
+            elements.append(button(name, f"{price}雫", handler_of(i), "top-right", (-40, y), (300, h),
                                    refs={"Obj1": notice_path}, font=48, active=False))
-    return [label(field, "", "top-left", (40, y), (600, 140), font=40, color=DARK, align="left")] + elements
+    return [label(field, "", "top-left", (40, y), (600, h), font=40, color=DARK, align="left")] + elements
 
 
 def shop_panel():
@@ -132,17 +177,20 @@ def shop_panel():
             refs[f"{prefix}{i + 1}"] = f"Shop/{prefix}{i + 1}"
     for field in ("BotoruText", "YoseiText", "DogaText", "ByoText"):
         refs[field] = f"Shop/{field}"
-    return element("Shop", "bottom", (0, 900), (1000, 900), image="ui/panel.png",
+    refs["Balance"] = "Shop/ShopBalance"
+    return element("Shop", "bottom", (0, 900), (1000, 900), image="ui/panel.png", blocksTaps=True,
                    components=[dict({"type": "Shop"}, **refs)],
-                   children=[label("ShopTitle", "ショップ", "top", (0, 40), (600, 80), font=56, color=DARK)] + lines + [
+                   children=[label("ShopTitle", "ショップ", "top", (0, 40), (500, 80), font=56, color=DARK),
+                             shop_balance()] + lines + [
                        close_button("ShopClose", "Shop"), notice("NotEnough", "雫が足りません", (0, -60), 1.5)])
 
 
 def close_button(name, panel):
     # Closing a panel also brings back the menu and the gauge that a reload may have hidden.
-    return element(name, "top-right", (-20, 20), (130, 130), image="ui/button.png",
+    # Inside the panel's rounded corner and clear of its frame.
+    return element(name, "top-right", (-40, 36), (124, 124), image="ui/button.png",
                    components=[btn(Obj1=panel), {"type": "ShowTarget", "target": "Menu", "target2": "Gage"}],
-                   onPress=["Close", "Show"], children=[label("Label", "×", size=(110, 110), font=64, color=DARK)])
+                   onPress=["Close", "Show"], children=[label("Label", "×", size=(104, 104), font=64, color=DARK)])
 
 
 TRACKS = 10
@@ -178,7 +226,8 @@ def setting_panel():
     link_buttons = [button(name, text, handler, "top-left", (18 + i * 243, 620), (235, 120), font=34)
                     for i, (name, text, handler) in enumerate(links)]
     choice = dict({"type": "TrackChoice"}, **{f"Track{n}": f"Setting/Track{n}" for n in range(1, TRACKS + 1)})
-    return element("Setting", "bottom", (0, 900), (1000, 900), image="ui/panel.png", components=[choice], children=[
+    return element("Setting", "bottom", (0, 900), (1000, 900), image="ui/panel.png", blocksTaps=True,
+                   components=[choice], children=[
         element("AdsSwitch", "top-left", (30, 25), (120, 120), image="ads/umbrella.png", color=[1, 1, 1, 0.55],
                 components=[btn()], onPress="AdsClearBtn"),
         button("PointButton", "テスト用の雫", "Point", "top-left", (170, 25), (210, 120), font=30,
@@ -190,7 +239,7 @@ def setting_panel():
         element("ResetOpen", "top-left", (18 + 3 * 243, 620), (235, 120), image="ui/button.png",
                 components=[{"type": "ShowTarget", "target": "Setting/ResetConfirm"}], onPress="Show",
                 children=[label("Label", "はじめから", size=(215, 100), font=34, color=DARK)]),
-        element("ResetConfirm", active=False, colour=[0.05, 0.08, 0.12, 0.9], children=[
+        element("ResetConfirm", active=False, colour=[0.05, 0.08, 0.12, 0.96], blocksTaps=True, children=[
             label("ResetQuestion", "すべての進みぐあいが消えます。\nほんとうに、はじめからにしますか？", "top", (0, 180),
                   (940, 200), font=46),
             button("ResetYes", "消す", "Reset", "top", (-230, 440), (400, 150)),
@@ -203,13 +252,16 @@ def setting_panel():
 
 def video_question():
     """The video question. The watch control asks for the rewarded video; its Txt1 is the
-    question label, which also shows why no video played."""
-    return element("DogaQuestion", "center", (0, -40), (960, 820), active=False, image="ui/panel.png", children=[
-        label("Question", "動画広告を視聴して、\nポイントをゲットしますか？", "top", (0, 50), (900, 330), font=42,
+    question label, which also shows why no video played. With no video to show, the
+    reward line (Obj1) and the watch control itself (Obj2) give way to that message."""
+    return element("DogaQuestion", "center", (0, -40), (960, 820), active=False, image="ui/panel.png",
+                   blocksTaps=True, children=[
+        label("Question", "動画広告を視聴して、\nポイントをゲットしますか？", "top", (0, 60), (820, 350), font=42,
               color=DARK),
-        label("Reward", "100Pゲット", "top", (0, 400), (880, 110), font=64, color=DARK),
+        label("Reward", "100Pゲット", "top", (0, 425), (820, 100), font=64, color=DARK),
         button("DogaWatch", "見る", "RewardedShowAd", "bottom", (-220, -60), (380, 150),
-               refs={"Txt1": "DogaQuestion/Question"}),
+               refs={"Txt1": "DogaQuestion/Question", "Obj1": "DogaQuestion/Reward",
+                     "Obj2": "DogaQuestion/DogaWatch"}),
         element("DogaClose", "bottom", (220, -60), (380, 150), image="ui/button.png",
                 components=[{"type": "ShowTarget", "target": "DogaQuestion"}], onPress="Hide",
                 children=[label("Label", "やめる", size=(360, 130), font=52, color=DARK)]),
@@ -236,7 +288,7 @@ def main():
                 + sound_players() + top_bar() + [gauge()] + prompts() + [menu(), popup()]
                 # The acquired notice sits just under the gauge, never over the balance it changed.
                 + [notice("NyusyuOn", "入手しました！", (0, -200), 2.0), shop_panel(), setting_panel(),
-                   video_question(), element("Fade1", active=False, colour=[0, 0, 0, 1],
+                   video_question(), story_fade(), element("Fade1", active=False, colour=[0, 0, 0, 1],
                                              components=[{"type": "FadeIn", "seconds": 1.0}]),
                    controller()])
     write("Ame", elements)

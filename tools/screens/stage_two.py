@@ -13,7 +13,8 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import tables  # noqa: E402
 from screenlib import DARK, button, btn, element, label, write  # noqa: E402
-from stage_one import art, backgrounds, close_button, girls, notice, rain, shop_line, sound_players, top_bar  # noqa: E402
+from stage_one import (SHOP_LINE_HEIGHT, art, backgrounds, close_button, girls, notice, rain, shop_balance,  # noqa: E402
+                       shop_line, shop_line_y, sound_players, top_bar)
 
 BANNER = 150
 # (stored value, price of the next tier or None at the top), from the table the game reads too.
@@ -73,12 +74,12 @@ def shop_panel():
     bottle[0]["text"]["value"] = "ボトルの上限解放"
     push[0]["text"]["value"] = "PUSHの雫上昇"
     lines = bottle + push
-    lines.append(label("ByoText", "1秒のあたりの雫上昇", "top-left", (40, 130 + 2 * 160), (920, 140), font=40, color=DARK,
-                       align="left"))
+    lines.append(label("ByoText", "1秒のあたりの雫上昇", "top-left", (40, shop_line_y(2)), (920, SHOP_LINE_HEIGHT), font=40,
+                       color=DARK, align="left"))
     # Stage two sells no video line: its label and elements stay empty and hidden.
-    lines.append(label("DogaText", "", "top-left", (40, 130 + 3 * 160), (600, 100), font=40, color=DARK,
+    lines.append(label("DogaText", "", "top-left", (40, shop_line_y(3)), (600, 100), font=40, color=DARK,
                        align="left"))
-    lines += [element(f"DogaKokoku{i}", "top-right", (-40, 130 + 3 * 160), (300, 100), active=False)
+    lines += [element(f"DogaKokoku{i}", "top-right", (-40, shop_line_y(3)), (300, 100), active=False)
               for i in range(1, VIDEO_ELEMENTS + 1)]
     refs = {}
     for prefix, tiers in (("Botoru", BOTTLE), ("Push", PUSH)):
@@ -88,12 +89,13 @@ def shop_panel():
         refs[f"DogaKokoku{i}"] = f"Shop/DogaKokoku{i}"
     for field in ("BotoruText", "PushText", "DogaText", "ByoText"):
         refs[field] = f"Shop/{field}"
+    refs["Balance"] = "Shop/ShopBalance"
     # The panel's picture takes the taps that miss its buttons, so that they reach
-    # neither the tap area nor the menu below it ("Show" on the open panel changes nothing).
-    back = element("Back", "top", (0, 0), (1000, PANEL_SHOWN_HEIGHT), image="ui/panel.png",
-                   components=[{"type": "ShowTarget", "target": "Shop"}], onPress="Show")
+    # neither the tap area nor the menu below it.
+    back = element("Back", "top", (0, 0), (1000, PANEL_SHOWN_HEIGHT), image="ui/panel.png", blocksTaps=True)
     return element("Shop", "bottom", (0, 900), (1000, 900), components=[dict({"type": "Shop2"}, **refs)],
-                   children=[back, label("ShopTitle", "ショップ", "top", (0, 40), (600, 80), font=56, color=DARK)]
+                   children=[back, label("ShopTitle", "ショップ", "top", (0, 40), (500, 80), font=56, color=DARK),
+                             shop_balance()]
                    + lines + [close_button("ShopClose", "Shop"),
                               notice("NotEnough", "雫が足りません", (0, -(900 - PANEL_SHOWN_HEIGHT) // 2 - 40), 1.5)])
 

@@ -95,10 +95,12 @@ def lock_cover(slot):
 
 
 def notice(name, text, note, seconds):
-    return element(name, "center", (0, 0), (760, 260), active=False, image=art("art/props/notice.png"),
-                   components=[{"type": "Notice", "seconds": seconds}], children=[
-                       label("Text", text, "top", (0, 40), (700, 100), font=60, color=DARK),
-                       label("Note", note, "top", (0, 150), (700, 70), font=34, color=MUTED),
+    # The texts keep to the right of the picture's drop icon (its left fifth) and inside
+    # its rounded ends; while shown, the notice takes the taps aimed at the cards under it.
+    return element(name, "center", (0, 0), (900, 260), active=False, image=art("art/props/notice.png"),
+                   blocksTaps=True, components=[{"type": "Notice", "seconds": seconds}], children=[
+                       label("Text", text, "top", (95, 44), (620, 90), font=58, color=DARK),
+                       label("Note", note, "top", (95, 142), (620, 56), font=30, color=MUTED),
                    ])
 
 
@@ -168,7 +170,7 @@ def girl(name, picture):
 
 def text_window():
     return element("AllText", "bottom", (0, -170), (1000, 460), image=art("art/ui/textwindow.png"),
-                   children=[
+                   blocksTaps=True, children=[
                        label("NameTab", "？？？", "top-left", (40, 4), (300, 62), font=40, color=DARK),
                        element("qLabel", "top-left", (60, 92), (880, 300),
                                text={"value": "", "size": 54, "align": "left", "valign": "top", "lineSpacing": 1.3},

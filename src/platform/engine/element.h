@@ -60,6 +60,9 @@ class Element {
     return false;
   }
   bool IsControl() const { return !on_press.empty() || (slider() && slider()->interactive); }
+  // A panel or dialog: a press inside its box that no control drawn above it takes is
+  // swallowed here, so it never reaches what lies under the panel.
+  bool blocks_taps = false;
 
   Element* AddChild(std::unique_ptr<Element> child);
 

@@ -214,7 +214,7 @@ Box ChildBox(const Box& parent, const RectTransform& r) {
 void HitTest(Element& e, const Box& parent_box, Vec2 p, Element** hit) {
   if (e.dead() || !e.active_self()) return;
   const Box box = ChildBox(parent_box, e.rect);
-  if (e.IsControl() && box.Contains(p)) *hit = &e;
+  if ((e.IsControl() || e.blocks_taps) && box.Contains(p)) *hit = &e;
   for (auto& child : e.children()) HitTest(*child, box, p, hit);
 }
 
@@ -232,6 +232,11 @@ bool Engine::OnScreen(const Element& element) const {
 }
 
 Element* Engine::ControlAt(Vec2 p) const {
+  Element* target = PressTargetAt(p);
+  return target != nullptr && target->IsControl() ? target : nullptr;
+}
+
+Element* Engine::PressTargetAt(Vec2 p) const {
   const Box screen{0.0f, 0.0f, kLayoutWidth, kLayoutHeight};
   for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it) {
     if ((*it)->BlocksInput()) {
@@ -310,7 +315,8 @@ void Engine::DeliverInput() {
   for (const PendingPress& p : presses) {
     Element* control = p.control;
     if (p.point) {
-      control = ControlAt(*p.point);
+      control = PressTargetAt(*p.point);
+      if (control != nullptr && !control->IsControl()) continue;  // a panel swallowed it
       if (control != nullptr && control->slider() && control->slider()->interactive && control->on_press.empty()) {
         const Box b = WorldBox(*control);
         SliderDrawable* s = control->slider();

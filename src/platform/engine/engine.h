@@ -118,10 +118,14 @@ class Engine {
   // --- input ---
   // Queues a press on this control for the input step of the next frame.
   void Press(Element* control);
-  // Queues a press at a point in layout units (the topmost active control there gets it).
+  // Queues a press at a point in layout units (the topmost active control there gets it,
+  // unless a shown panel that blocks taps lies above that control).
   void PressAt(Vec2 layout_point);
-  // Topmost active control under a point, or nullptr.
+  // Topmost active control under a point, or nullptr (also when a tap-blocking panel lies
+  // above every control there).
   Element* ControlAt(Vec2 layout_point) const;
+  // What a press at the point reaches: the topmost active control or tap-blocking panel.
+  Element* PressTargetAt(Vec2 layout_point) const;
   // The virtual button "Jump" (Space key): went down during this frame.
   void PressJump() { jump_queued_ = true; }
   bool JumpDown() const { return jump_down_; }

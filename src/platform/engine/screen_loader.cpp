@@ -262,7 +262,7 @@ class TreeBuilder {
   Element* BuildElement(Element& parent, const json& j, const std::string& parent_path) {
     if (!j.is_object()) Fail(parent_path, "an element must be an object");
     CheckKeys(j, {"name", "active", "rect", "image", "colour", "text", "slider", "color", "components", "onPress",
-                  "onChange", "children", "note"},
+                  "onChange", "blocksTaps", "children", "note"},
               parent_path + "/?", "element");
     auto name_it = j.find("name");
     if (name_it == j.end() || !name_it->is_string() || name_it->get<std::string>().empty())
@@ -331,6 +331,13 @@ class TreeBuilder {
       else e->on_change = names.front();
     }
     if (!e->on_change.empty() && e->slider() == nullptr) Fail(path, "\"onChange\" is only for sliders");
+    if (auto it = j.find("blocksTaps"); it != j.end()) {
+      if (!it->is_boolean()) Fail(path, "\"blocksTaps\" must be true or false");
+      e->blocks_taps = it->get<bool>();
+      if (e->blocks_taps && e->IsControl()) Fail(path, "\"blocksTaps\" is for panels; a control takes its taps itself");
+      if (e->blocks_taps && e->drawable() == nullptr)
+        Fail(path, "\"blocksTaps\" needs a picture or colour that shows the panel's box");
+    }
     if (auto it = j.find("children"); it != j.end()) BuildChildren(*e, *it, path);
     return e;
   }

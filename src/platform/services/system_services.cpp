@@ -1,8 +1,8 @@
 #include "platform/services/system_services.h"
 
 #include <SDL.h>
-#include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
@@ -13,8 +13,12 @@ namespace {
 
 class IcuTimeText : public TimeText {
  public:
+  // The game's screens are all Japanese, so the clock is too, whatever the system's
+  // locale: the 24-hour "H:mm" of Japanese, in the system's time zone.
   IcuTimeText() {
-    formatter_.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()));
+    UErrorCode status = U_ZERO_ERROR;
+    formatter_ = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("H:mm"), icu::Locale::getJapan(), status);
+    if (U_FAILURE(status)) formatter_.reset();
   }
   std::string ShortTime() override {
     if (!formatter_) return {};
@@ -32,7 +36,7 @@ class IcuTimeText : public TimeText {
   }
 
  private:
-  std::unique_ptr<icu::DateFormat> formatter_;
+  std::unique_ptr<icu::SimpleDateFormat> formatter_;
   int64_t cached_minute_ = INT64_MIN;
   std::string cached_;
 };

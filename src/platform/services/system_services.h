@@ -7,7 +7,7 @@
 
 namespace ame {
 
-// Short time in the system locale's own format (ICU), e.g. "14:05".
+// The local time as Japanese 24-hour text (ICU), e.g. "14:05" or "9:05", under any locale.
 std::unique_ptr<TimeText> MakeIcuTimeText();
 
 // Display facts from SDL's first display; keep-awake through the screen saver switch.
