@@ -326,7 +326,8 @@ TEST_F(StageTwoTest, ControlsLieBetweenTheBannersAndTapsLandOnThem) {
   EXPECT_EQ(app_->engine().ControlAt(centre("Shop/Push1")), E("Shop/Push1"));
   EXPECT_EQ(app_->engine().ControlAt(centre("Shop/ShopClose")), E("Shop/ShopClose"));
   const Vec2 over_home = centre("Menu/HomeButton");
-  EXPECT_EQ(app_->engine().ControlAt(over_home), E("Shop/Back"));
+  EXPECT_EQ(app_->engine().ControlAt(over_home), nullptr);
+  EXPECT_EQ(app_->engine().PressTargetAt(over_home), E("Shop/Back")) << "the panel's picture takes the tap";
   const float running = Running();
   app_->engine().PressAt(over_home);
   app_->Frame(kDt);
