@@ -45,6 +45,14 @@ class RewardedVideoTest : public AdsFixture {
     EXPECT_FALSE(app_->state().Ame.DogaF);
     EXPECT_EQ(Text(kMessage), message);
     EXPECT_FALSE(app_->videos().showing());
+    ExpectOffer(message != kNoVideo);
+  }
+  // With no video to show, the message stands in place of the reward line and the watch
+  // control; after a skip both stay, so that the player may watch again. Closing stays.
+  void ExpectOffer(bool offered) {
+    EXPECT_EQ(Active("DogaQuestion/Reward"), offered);
+    EXPECT_EQ(Active(kWatch), offered);
+    EXPECT_TRUE(Active("DogaQuestion/DogaClose"));
   }
   // Granted once: 100 more drops stored, stage one reloaded with the reward popup, and
   // nothing more arrives later.
@@ -118,6 +126,7 @@ TEST_F(RewardedVideoTest, AServiceThatWasNeverStartedHasNoVideoReady) {
   testing::Tap(*app_, kWatch);
   EXPECT_EQ(Text(kMessage), kNoVideo);
   EXPECT_EQ(app_->videos().plays(), 0);
+  ExpectOffer(false);
 }
 
 TEST_F(RewardedVideoTest, AVideoThatFailsReportsLaterWithTheNoVideoMessage) {
@@ -126,6 +135,7 @@ TEST_F(RewardedVideoTest, AVideoThatFailsReportsLaterWithTheNoVideoMessage) {
   OpenQuestion(config);
   testing::Tap(*app_, kWatch);
   EXPECT_EQ(Text(kMessage), kQuestion) << "the failure comes from the service's thread, later";
+  ExpectOffer(true);
   Settle();
   ExpectNoGrant(kNoVideo);
 }

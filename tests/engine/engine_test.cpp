@@ -284,6 +284,39 @@ TEST_F(EngineTest, PressAtGoesToTheTopmostActiveControl) {
   EXPECT_EQ(std::count(j.begin(), j.end(), "hidden:press"), 0);
 }
 
+// A shown panel that blocks taps swallows a press inside its box that none of its controls
+// takes; its controls, a control drawn above it and everything outside it still get theirs;
+// a hidden panel blocks nothing.
+TEST_F(EngineTest, APanelThatBlocksTapsSwallowsPressesOnItsBlankParts) {
+  const std::string under = Rec("Under", "under", "", R"(, "onPress": "Note")");
+  const std::string panel = R"({"name": "Panel", "colour": [1, 1, 1], "blocksTaps": true,
+      "rect": {"anchor": "top-left", "pos": [100, 100], "size": [400, 400]},
+      "children": [)" + Rec("Inside", "inside", "", R"(, "onPress": "Note", "rect": {"anchor": "top-left", "size": [100, 100]})") + "]}";
+  const std::string above = Rec("Above", "above", "",
+                                R"(, "onPress": "Note", "rect": {"anchor": "top-left", "pos": [400, 400], "size": [50, 50]})");
+  const std::string hidden = R"({"name": "Hidden", "colour": [1, 1, 1], "blocksTaps": true, "active": false,
+      "rect": {"anchor": "top-left", "pos": [600, 100], "size": [400, 400]}})";
+  Screen("A", under + "," + panel + "," + above + "," + hidden);
+  Load("A");
+  Take();
+  struct Case {
+    Vec2 at;
+    const char* press;  // the journal entry, or nullptr for a swallowed press
+  };
+  for (const Case& c : {Case{{300, 300}, nullptr}, Case{{150, 150}, "inside:press"}, Case{{420, 420}, "above:press"},
+                        Case{{50, 50}, "under:press"}, Case{{800, 300}, "under:press"}}) {
+    SCOPED_TRACE(std::to_string(c.at.x) + ", " + std::to_string(c.at.y));
+    EXPECT_EQ(engine_->ControlAt(c.at) == nullptr, c.press == nullptr);
+    engine_->PressAt(c.at);
+    engine_->Frame(0.1f);
+    Journal presses;
+    for (const std::string& line : Take())
+      if (line.find(":press") != std::string::npos) presses.push_back(line);
+    EXPECT_EQ(presses, c.press ? Journal{c.press} : Journal{});
+  }
+  EXPECT_EQ(engine_->PressTargetAt({300, 300}), engine_->FindPath("Panel"));
+}
+
 // Every kind of broken screen file is refused with the file, the element and the problem.
 struct BrokenScreenCase {
   const char* what;
@@ -330,6 +363,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenScreenCase{"bad anchor", R"({"name": "Box", "rect": {"anchor": "middle"}})", "unknown anchor"},
         BrokenScreenCase{"same name twice", R"({"name": "Box"}, {"name": "Box"})", "two siblings are named"},
         BrokenScreenCase{"nameless element", R"({"colour": [1, 0, 0]})", "element without a name"},
+        BrokenScreenCase{"blocksTaps not a flag", R"({"name": "Box", "colour": [1, 0, 0], "blocksTaps": "yes"})",
+                         "element \"Bad/Box\": \"blocksTaps\" must be true or false"},
+        BrokenScreenCase{"blocksTaps on a control",
+                         R"({"name": "Box", "colour": [1, 0, 0], "blocksTaps": true, "components": [{"type": "Recorder"}], "onPress": "Note"})",
+                         "\"blocksTaps\" is for panels"},
+        BrokenScreenCase{"blocksTaps without a picture", R"({"name": "Box", "blocksTaps": true})",
+                         "\"blocksTaps\" needs a picture or colour"},
         BrokenScreenCase{"not JSON", R"({"name": "Box",,})", "not valid JSON"}),
     [](const ::testing::TestParamInfo<BrokenScreenCase>& param_info) {
       std::string n = param_info.param.what;
