@@ -61,6 +61,28 @@ TEST(DriverTest, TheFirstFailingLineStopsTheRunWithWhatWasExpectedAndFound) {
   EXPECT_EQ(run.output.find(":4:"), std::string::npos) << "the run must stop at the first failure";
 }
 
+// `press X Y` is a pointer press at a layout point: the title's full-screen control takes
+// it; a point off the layout or a word that is no number is refused with the reason.
+TEST(DriverTest, PressIsAPointerPressAtALayoutPoint) {
+  TempDir dir;
+  const std::string ok = WriteFile(dir, "ok.ame", "expect screen Title\npress 540 960\nframes 2\nexpect screen Ame\n");
+  const GameRun run = RunGame("--headless --script " + ok + " --data-dir " + dir.File("save"));
+  EXPECT_EQ(run.status, 0) << run.output;
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  for (const Case& c : {Case{"press 1080 10", "lies outside the 1080 x 1920 layout"},
+                        Case{"press -1 10", "lies outside the 1080 x 1920 layout"},
+                        Case{"press ten 10", "press: X Y must be numbers in layout units"},
+                        Case{"press 10", "unknown command or wrong number of words: press"}}) {
+    const std::string bad = WriteFile(dir, "bad.ame", std::string(c.line) + "\n");
+    const GameRun refused = RunGame("--headless --script " + bad + " --data-dir " + dir.File("save2"));
+    EXPECT_EQ(refused.status, 1) << c.line;
+    EXPECT_NE(refused.output.find(c.message), std::string::npos) << c.line << ": " << refused.output;
+  }
+}
+
 TEST(DriverTest, ABadConfigValueNamesTheKeyAndTheGameDoesNotStart) {
   TempDir dir;
   const std::string config = WriteFile(dir, "ame.conf", "[display]\nwindow_width = wide\n");
