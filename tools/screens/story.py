@@ -100,7 +100,7 @@ def notice(name, text, note, seconds):
     return element(name, "center", (0, 0), (900, 260), active=False, image=art("art/props/notice.png"),
                    blocksTaps=True, components=[{"type": "Notice", "seconds": seconds}], children=[
                        label("Text", text, "top", (95, 44), (620, 90), font=58, color=DARK),
-                       label("Note", note, "top", (95, 142), (620, 56), font=30, color=MUTED),
+                       label("Note", note, "top", (95, 142), (620, 56), font=28, color=MUTED),
                    ])
 
 
