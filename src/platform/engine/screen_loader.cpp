@@ -1,3 +1,11 @@
+// Screen files (JSON) into element trees. In this file, top to bottom:
+//   Nesting, ReadFloat/ReadColor/ReadVec2  checks on the raw text and on single values
+//   AssignVisitor     first pass over a component's fields: values, assets, references noted
+//   ResolveVisitor    second pass: references resolved against the finished tree
+//   TreeBuilder       elements, their rects, texts, sliders, components, "blocksTaps"
+//   ScreenLoader      reading and caching files, BuildFromText/Document, ValidateAll
+// Every fault is thrown as a LoadFault inside and comes out of Build as one message
+// naming the file, the element's path and the problem.
 #include "platform/engine/screen_loader.h"
 
 #include <algorithm>
