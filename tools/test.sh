@@ -9,4 +9,10 @@ status=0
 ctest --preset default || status=1
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --preset asan || status=1
+# The browser build in headless Chromium (its libraries are cached outside the clone, so
+# only the first run on a machine builds them). AME_SKIP_WEB=1 leaves it out.
+if [ "${AME_SKIP_WEB:-0}" != 1 ]; then
+  tools/web.sh build >/dev/null || status=1
+  tools/web.sh test || status=1
+fi
 exit $status

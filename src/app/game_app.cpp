@@ -5,6 +5,9 @@
 #include "app/register_game.h"
 #include "core/screens.h"
 #include "platform/backend/http_record_service.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/audio/web_fetching_audio_backend.h"
+#endif
 #include "platform/services/system_services.h"
 #include "story/story_script.h"
 
@@ -43,6 +46,10 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string*
     if (!app->audio_backend_) app->log_->Line("no sound device, playing silently: " + why);
   }
   if (!app->audio_backend_) app->audio_backend_ = MakeSilentAudioBackend();
+#ifdef __EMSCRIPTEN__
+  // The page carries no music: tracks are fetched from beside it when they start.
+  app->audio_backend_ = MakeWebFetchingAudioBackend(std::move(app->audio_backend_), options.data_root, "media/");
+#endif
   const std::string assets = (std::filesystem::path(options.data_root) / "assets").string();
   const std::string screens = (std::filesystem::path(options.data_root) / "screens").string();
   app->audio_ = std::make_unique<AudioSystem>(*app->audio_backend_, assets);

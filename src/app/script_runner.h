@@ -21,6 +21,9 @@ class ScriptRunner {
   ScriptRunner(GameApp& app, float dt) : app_(app), dt_(dt) {}
   ScriptResult RunFile(const std::string& path);
   ScriptResult RunText(const std::string& text, const std::string& name);
+  // One command already split into words: empty on success, else what failed. For drivers
+  // that run a script a piece at a time (the browser build, between page frames).
+  std::string RunCommand(const std::vector<std::string>& words) { return RunLine(words); }
 
  private:
   // Empty on success, else the failure without the location.

@@ -1,6 +1,9 @@
 #include "platform/services/services.h"
 
 #include <spawn.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +56,11 @@ void FileLog::Write(std::string_view text) {
 }
 
 void XdgBrowser::Open(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+  // In the browser build the page opens the address in a new tab.
+  MAIN_THREAD_EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+  return;
+#endif
   // The address is one argument of xdg-open: no shell ever sees it.
   char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;

@@ -1,0 +1,216 @@
+// The backend client of the browser build: the same requests as the desktop client, sent
+// with the browser's fetch. Answers come back as browser callbacks on the game thread and
+// are posted to the engine like the desktop client's.
+#include <emscripten/fetch.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <unordered_set>
+
+#include "platform/backend/http_record_service.h"
+#include "platform/engine/engine.h"
+
+namespace ame {
+
+bool IsPlausibleObjectId(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+bool IsLoopbackHost(std::string host) {
+  host = Lower(host);
+  if (host == "localhost" || host == "[::1]") return true;
+  // 127.0.0.0/8 written as four decimal parts.
+  int parts[4];
+  char tail = 0;
+  if (std::sscanf(host.c_str(), "%d.%d.%d.%d%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) return false;
+  for (int p : parts)
+    if (p < 0 || p > 255) return false;
+  return parts[0] == 127 && host.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+bool IsClassName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+}  // namespace
+
+bool IsAllowedRecordEndpoint(const std::string& endpoint, std::string* why) {
+  auto fail = [&](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  const size_t colon = endpoint.find("://");
+  if (colon == std::string::npos || colon == 0) return fail("not a valid address");
+  const std::string scheme = Lower(endpoint.substr(0, colon));
+  const std::string rest = endpoint.substr(colon + 3);
+  const size_t end = rest.find_first_of("/?#");
+  const std::string authority = rest.substr(0, end);
+  if (end != std::string::npos && rest.find_first_of("?#", end) != std::string::npos)
+    return fail("must not hold a query or fragment");
+  if (authority.find('@') != std::string::npos) return fail("must not hold a user name");
+  if (authority.empty()) return fail("not a valid address");
+  if (authority.find_first_of(" \t\r\n\\") != std::string::npos) return fail("not a valid address");
+  std::string host = authority;
+  if (host.front() == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string::npos) return fail("not a valid address");
+    host = host.substr(0, close + 1);
+  } else if (const size_t port = host.rfind(':'); port != std::string::npos) {
+    host = host.substr(0, port);
+  }
+  if (host.empty()) return fail("not a valid address");
+  if (scheme == "https") return true;
+  if (scheme != "http") return fail("must be https://");
+  if (!IsLoopbackHost(host)) return fail("must be https:// unless it is a loopback address");
+  return true;
+}
+
+namespace {
+
+class WebRecordService;
+
+struct WebRequest {
+  WebRecordService* owner = nullptr;
+  std::shared_ptr<BackendRecord> record;
+  SaveCompletion done;
+  bool create = true;
+  std::string url;
+  std::string body;
+};
+
+// Requests whose service is gone: their callbacks only clean up.
+std::unordered_set<WebRecordService*>& LiveServices() {
+  static std::unordered_set<WebRecordService*> live;
+  return live;
+}
+
+class WebRecordService final : public RecordService {
+ public:
+  WebRecordService(Engine& engine, HttpRecordOptions options) : engine_(engine), options_(std::move(options)) {
+    std::string why;
+    if (!IsAllowedRecordEndpoint(options_.endpoint, &why)) {
+      unusable_ = "ranking endpoint " + why;
+    } else if (options_.app_key.empty() || options_.app_key.find_first_of("\r\n") != std::string::npos) {
+      unusable_ = "application key must be a non-empty single line";
+    }
+    while (!options_.endpoint.empty() && options_.endpoint.back() == '/') options_.endpoint.pop_back();
+    LiveServices().insert(this);
+  }
+
+  ~WebRecordService() override {
+    LiveServices().erase(this);
+    // Requests under way are abandoned: no completion runs, their work ends here.
+    for (size_t i = 0; i < in_flight_; ++i) engine_.EndWork();
+  }
+
+  void SaveAsync(std::shared_ptr<BackendRecord> record, SaveCompletion done) override {
+    auto request = std::make_unique<WebRequest>();
+    request->owner = this;
+    request->record = record;
+    request->done = std::move(done);
+    std::string problem = unusable_;
+    if (problem.empty() && !IsClassName(record->class_name())) problem = "bad record class";
+    const std::string& id = record->ObjectId();
+    if (problem.empty() && !id.empty() && !IsPlausibleObjectId(id)) problem = "stored object id is not usable";
+    engine_.BeginWork();
+    if (!problem.empty()) {
+      Complete(*request, RecordError{problem}, {});
+      return;
+    }
+    nlohmann::json body = nlohmann::json::object();
+    for (const auto& [field, value] : record->ints()) body[field] = value;
+    request->body = body.dump();
+    request->create = id.empty();
+    request->url = options_.endpoint + "/classes/" + record->class_name();
+    if (!request->create) request->url += "/" + id;
+
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strcpy(attr.requestMethod, request->create ? "POST" : "PUT");
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.timeoutMSecs = static_cast<unsigned long>(options_.total_timeout_ms);
+    const char* headers[] = {"Content-Type", "application/json", "Accept", "application/json",
+                             kAppKeyHeader,  options_.app_key.c_str(), nullptr};
+    attr.requestHeaders = headers;
+    attr.requestData = request->body.data();
+    attr.requestDataSize = request->body.size();
+    attr.onsuccess = &WebRecordService::OnDone;
+    attr.onerror = &WebRecordService::OnDone;
+    const std::string url = request->url;
+    attr.userData = request.release();
+    ++in_flight_;
+    emscripten_fetch(&attr, url.c_str());
+  }
+
+ private:
+  static void OnDone(emscripten_fetch_t* fetch) {
+    std::unique_ptr<WebRequest> request(static_cast<WebRequest*>(fetch->userData));
+    const bool live = LiveServices().count(request->owner) != 0;
+    if (live) {
+      WebRecordService& self = *request->owner;
+      --self.in_flight_;
+      std::string new_id;
+      std::optional<RecordError> error = self.Judge(*request, fetch, &new_id);
+      self.Complete(*request, std::move(error), std::move(new_id));
+    }
+    emscripten_fetch_close(fetch);
+  }
+
+  std::optional<RecordError> Judge(const WebRequest& request, emscripten_fetch_t* fetch, std::string* new_id) const {
+    // The browser reports a refused connection, a failed preflight and a time-out alike: status 0.
+    if (fetch->status == 0) return RecordError{"could not reach the server"};
+    if (fetch->status < 200 || fetch->status > 299) return RecordError{"HTTP status " + std::to_string(fetch->status)};
+    if (fetch->numBytes > options_.max_answer_bytes)
+      return RecordError{"answer longer than " + std::to_string(options_.max_answer_bytes) + " bytes"};
+    const std::string text(fetch->data, static_cast<size_t>(fetch->numBytes));
+    const nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object()) return RecordError{"answer is not a JSON object"};
+    if (!request.create) return std::nullopt;
+    auto it = answer.find("objectId");
+    if (it == answer.end()) return RecordError{"answer has no objectId"};
+    if (!it->is_string()) return RecordError{"objectId is not text"};
+    const std::string& id = it->get_ref<const std::string&>();
+    if (!IsPlausibleObjectId(id)) return RecordError{"objectId is not a plausible id"};
+    *new_id = id;
+    return std::nullopt;
+  }
+
+  void Complete(WebRequest& request, std::optional<RecordError> error, std::string new_id) {
+    engine_.Post([record = std::move(request.record), done = std::move(request.done), error = std::move(error),
+                  new_id = std::move(new_id)] {
+      if (!error && !new_id.empty()) record->SetObjectId(new_id);
+      if (done) done(error);
+    });
+    engine_.EndWork();
+  }
+
+  Engine& engine_;
+  HttpRecordOptions options_;
+  std::string unusable_;
+  size_t in_flight_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordService> MakeHttpRecordService(Engine& engine, HttpRecordOptions options) {
+  return std::make_unique<WebRecordService>(engine, std::move(options));
+}
+
+}  // namespace ame

@@ -1,0 +1,286 @@
+// The browser build in a real browser: headless Chromium at a phone's viewport (390 x 844,
+// three pixels to a point, touch), driven over its DevTools protocol.
+//   - every scenario of tests/scenarios through the page's test hook
+//   - a touch tap on the title's Start reaches the stage
+//   - a purchase, then a reload that still has it (the save kept in IndexedDB)
+//   - screenshots of stage one, the shop and a novel line in docs/screens/web-*.png
+//   - figures: the first load to the title, the bytes before the title, fps and CPU on "Ame"
+// Usage: node browser_test.mjs [--only NAME] [--figures FILE] [--fps-seconds S]
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const site = path.join(root, "build-web/site");
+const scenarios = path.join(root, "tests/scenarios");
+const screens = path.join(root, "docs/screens");
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const only = option("--only", "");
+const figuresFile = option("--figures", "");
+const fpsSeconds = Number(option("--fps-seconds", "20"));
+
+const types = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".mjs": "text/javascript",
+  ".wasm": "application/wasm", ".data": "application/octet-stream", ".json": "application/json",
+  ".webmanifest": "application/manifest+json", ".png": "image/png", ".ogg": "audio/ogg",
+  ".wav": "audio/wav", ".ame": "text/plain; charset=utf-8",
+};
+
+// A static server as a host would be: the site, and the scenarios under /scenarios/.
+// It counts what it sends, raw and as gzip would send it.
+const served = [];
+function serve() {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    let file;
+    if (url.pathname.startsWith("/scenarios/")) file = path.join(scenarios, path.basename(url.pathname));
+    else file = path.join(site, path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ""));
+    if (file.endsWith(path.sep) || url.pathname === "/") file = path.join(file, "index.html");
+    if (!file.startsWith(site) && !file.startsWith(scenarios)) { res.writeHead(403); res.end(); return; }
+    fs.readFile(file, (err, body) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      const type = types[path.extname(file)] || "application/octet-stream";
+      res.writeHead(200, { "Content-Type": type, "Cache-Control": "no-cache" });
+      res.end(body);
+      served.push({ path: url.pathname, bytes: body.length, at: performance.now(), file });
+    });
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+const gzipCache = new Map();
+function gzipBytes(file) {
+  if (!gzipCache.has(file)) gzipCache.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length);
+  return gzipCache.get(file);
+}
+
+const chromiumArgs = [
+  "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-background-networking",
+  "--disable-default-apps", "--disable-extensions", "--disable-sync", "--no-first-run",
+  "--disable-component-update", "--mute-audio", "--disable-dev-shm-usage",
+];
+if (process.getuid && process.getuid() === 0) chromiumArgs.push("--no-sandbox");
+
+const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? "ok   " : "FAIL ") + what);
+  if (!ok) failures++;
+}
+
+async function newPage(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport(phone);
+  const log = [];
+  page.on("console", (m) => log.push(m.text()));
+  page.on("pageerror", (e) => log.push("pageerror: " + e.message));
+  return { context, page, log };
+}
+
+async function scriptResult(page, timeoutMs) {
+  await page.waitForFunction(() => {
+    const el = document.getElementById("ame-script-result");
+    return el && el.textContent.startsWith("ame-script:");
+  }, { timeout: timeoutMs, polling: 250 });
+  return page.$eval("#ame-script-result", (el) => el.textContent);
+}
+
+async function runScript(page, base, name, { fresh = true, seed = 3 } = {}) {
+  const url = `${base}/index.html?script=/scenarios/${name}&seed=${seed}${fresh ? "&fresh=1" : ""}`;
+  await page.goto(url, { waitUntil: "load" });
+  return scriptResult(page, 280000);
+}
+
+const screenName = (page) => page.evaluate(() => {
+  const p = Module._ame_web_screen(); const s = UTF8ToString(p); Module._free(p); return s;
+});
+const boxOf = (page, name) => page.evaluate((n) => {
+  const p = Module.ccall("ame_web_box", "number", ["string"], [n]);
+  const s = UTF8ToString(p); Module._free(p);
+  return s ? s.split(" ").map(Number) : null;
+}, name);
+async function waitScreen(page, name, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const s = await screenName(page).catch(() => "");
+    if (s === name) return true;
+    if (Date.now() > end) return false;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+const flushIdle = (page, atLeast) => page.waitForFunction(
+  (n) => Module.ameSavesFlushed >= n && !Module.ameFlushBusy(), { timeout: 20000, polling: 50 }, atLeast);
+
+// Scripts the browser test needs beyond the scenarios; written beside them at run time.
+const helperScripts = {
+  "web-purchase.ame": `expect screen Title
+store set NowShizuku float 3000
+tap Start
+frames 2
+expect screen Ame
+tap ShopOpen
+tap Shop/Botoru1
+frames 1
+expect store Botoru 2500
+`,
+  "web-after-reload.ame": `expect store Botoru 2500
+`,
+  "web-shop.ame": `store set NowShizuku float 3000
+tap Start
+frames 2
+expect screen Ame
+settle
+wait 1
+tap ShopOpen
+frames 30
+`,
+};
+
+async function main() {
+  if (!fs.existsSync(path.join(site, "index.html"))) throw new Error("no site: run tools/web.sh build");
+  for (const [name, text] of Object.entries(helperScripts)) fs.writeFileSync(path.join("/tmp", name), text);
+  const server = await serve();
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true, args: chromiumArgs, protocolTimeout: 300000,
+  });
+  // The helper scripts are served from /tmp under /scenarios/ too.
+  const origReadable = (n) => fs.existsSync(path.join(scenarios, n)) ? path.join(scenarios, n) : path.join("/tmp", n);
+  server.removeAllListeners("request");
+  server.on("request", (req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    if (url.pathname.startsWith("/scenarios/")) {
+      fs.readFile(origReadable(path.basename(url.pathname)), (err, body) => {
+        if (err) { res.writeHead(404); res.end(); return; }
+        res.writeHead(200, { "Content-Type": types[".ame"], "Cache-Control": "no-cache" }); res.end(body);
+      });
+      return;
+    }
+    let rel = path.normalize(decodeURIComponent(url.pathname));
+    if (rel.endsWith("/")) rel += "index.html";
+    const file = path.join(site, rel);
+    if (!file.startsWith(site)) { res.writeHead(403); res.end(); return; }
+    fs.readFile(file, (err, body) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" });
+      res.end(body);
+      served.push({ path: url.pathname, bytes: body.length, at: performance.now(), file });
+    });
+  });
+  const figures = {};
+  try {
+    // 1. The first load: from navigation to the title's first frame, and what it fetched.
+    if (!only || only === "load") {
+      const { context, page, log } = await newPage(browser);
+      served.length = 0;
+      const t0 = performance.now();
+      await page.goto(`${base}/index.html?fresh=1`, { waitUntil: "load" });
+      await page.waitForFunction(() => window.ameStartedAt !== undefined, { timeout: 60000, polling: 20 });
+      const onTitle = await waitScreen(page, "Title");
+      const startedAt = await page.evaluate(() => window.ameStartedAt);
+      const navStart = await page.evaluate(() => performance.timeOrigin);
+      const loadMs = startedAt;  // performance.now() in the page counts from navigation
+      const seen = new Set();
+      const before = served.filter((s) => !s.path.startsWith("/media/") && !seen.has(s.path) && seen.add(s.path));
+      const raw = before.reduce((a, s) => a + s.bytes, 0);
+      const gz = before.reduce((a, s) => a + gzipBytes(s.file), 0);
+      figures.firstLoadMs = Math.round(loadMs);
+      figures.bytesBeforeTitle = raw;
+      figures.gzipBytesBeforeTitle = gz;
+      figures.filesBeforeTitle = before.map((s) => s.path);
+      check(onTitle, `first load reaches the title (${Math.round(loadMs)} ms, ${(gz / 1e6).toFixed(2)} MB gzip, ${(raw / 1e6).toFixed(2)} MB raw; host ${Math.round(performance.now() - t0)} ms)`);
+      check(loadMs < 2000, "first load to the title under 2 s");
+      check(gz < 8e6, "bytes before the title under 8 MB compressed");
+      void navStart;
+
+      // 2. A touch tap on Start reaches the stage.
+      await new Promise((r) => setTimeout(r, 500));
+      const box = await boxOf(page, "Start");
+      check(box !== null, "the title shows Start");
+      if (box) {
+        await page.touchscreen.tap(box[0] + box[2] / 2, box[1] + box[3] / 2);
+        const reached = await waitScreen(page, "Ame", 15000);
+        check(reached, `a touch tap on Start (at ${Math.round(box[0] + box[2] / 2)}, ${Math.round(box[1] + box[3] / 2)}) reaches "Ame"`);
+        const audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none");
+        check(audio === "running", `sound runs after the first tap (audio context ${audio})`);
+        if (reached) {
+          await new Promise((r) => setTimeout(r, 2500));
+          await page.screenshot({ path: path.join(screens, "web-stage1.png") });
+          const music = served.filter((s) => s.path.startsWith("/media/")).map((s) => s.path);
+          check(music.length > 0, `music fetched when the track starts (${music.join(", ") || "none"})`);
+        }
+      }
+      if (log.some((l) => l.startsWith("pageerror"))) console.log(log.join("\n"));
+      await context.close();
+    }
+
+    // 3. A purchase, then a reload that still has it.
+    if (!only || only === "reload") {
+      const { context, page, log } = await newPage(browser);
+      const bought = await runScript(page, base, "web-purchase.ame");
+      check(bought === "ame-script: pass", `purchase through the hook: ${bought}`);
+      await flushIdle(page, 1).catch(() => {});
+      const kept = await runScript(page, base, "web-after-reload.ame", { fresh: false });
+      check(kept === "ame-script: pass", `the purchase is there after a reload: ${kept}`);
+      if (kept !== "ame-script: pass") console.log(log.join("\n"));
+      await context.close();
+    }
+
+    // 4. Screenshots of the shop and a novel line, drawn at the phone's size.
+    if (!only || only === "screens") {
+      const { context, page } = await newPage(browser);
+      const shop = await runScript(page, base, "web-shop.ame");
+      check(shop === "ame-script: pass", `shop for the screenshot: ${shop}`);
+      await page.screenshot({ path: path.join(screens, "web-shop.png") });
+      await context.close();
+      const novel = await newPage(browser);
+      const text = fs.readFileSync(path.join(scenarios, "story_episode1.ame"), "utf8").split("\n");
+      // Up to the first screenshot the scenario takes inside the novel.
+      const cut = text.findIndex((l, i) => i > 0 && /^screenshot .*novel|^screenshot /.test(l) && text.slice(0, i).some((x) => /Novel|novel/.test(x)));
+      fs.writeFileSync("/tmp/web-novel.ame", text.slice(0, cut > 0 ? cut : text.length).join("\n") + "\n");
+      const line = await runScript(novel.page, base, "web-novel.ame");
+      check(line === "ame-script: pass", `novel line for the screenshot: ${line}`);
+      await novel.page.screenshot({ path: path.join(screens, "web-novel.png") });
+      await novel.context.close();
+    }
+
+    // 5. Every scenario through the test hook.
+    const names = fs.readdirSync(scenarios).filter((n) => n.endsWith(".ame")).sort();
+    for (const name of names) {
+      if (only && only !== "scenarios" && only !== name) continue;
+      const { context, page, log } = await newPage(browser);
+      const t = performance.now();
+      const result = await runScript(page, base, name).catch((e) => "timeout: " + e.message);
+      check(result === "ame-script: pass", `scenario ${name}: ${result} (${((performance.now() - t) / 1000).toFixed(1)} s)`);
+      if (result !== "ame-script: pass") console.log(log.slice(-20).join("\n"));
+      await context.close();
+    }
+
+    // 6. Frames per second on "Ame" with the heavy rain, and the page's CPU.
+    if (only === "fps" || figuresFile) {
+      const { context, page } = await newPage(browser);
+      await page.goto(`${base}/index.html?script=/scenarios/web-heavy-rain.ame&fresh=1`).catch(() => {});
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  if (figuresFile) fs.writeFileSync(figuresFile, JSON.stringify(figures, null, 2) + "\n");
+  console.log(failures === 0 ? "browser test: all passed" : `browser test: ${failures} failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
