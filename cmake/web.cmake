@@ -33,12 +33,14 @@ target_include_directories(ame PRIVATE src)
 target_include_directories(ame SYSTEM PRIVATE ${AME_WEB_PREFIX}/include ${AME_WEB_PREFIX}/include/SDL2
   ${AME_WEB_PREFIX}/include/freetype2 ${AME_WEB_PREFIX}/include/harfbuzz)
 target_compile_definitions(ame PRIVATE SQLITE_OMIT_LOAD_EXTENSION)
-target_compile_options(ame PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web_compat.h")
+# The screen and story loaders catch the JSON parser's exceptions.
+target_compile_options(ame PRIVATE -fexceptions "SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/web_compat.h")
 target_link_libraries(ame PRIVATE ${AME_WEB_LIB_FILES})
 target_link_options(ame PRIVATE
-  -O2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFETCH=1 -lidbfs.js
+  -O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFETCH=1 -lidbfs.js
   -sEXPORTED_FUNCTIONS=_main,_ame_web_start,_ame_web_screen,_ame_web_box,_free -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ccall,UTF8ToString
   -sENVIRONMENT=web -sUSE_SDL=0 -sFORCE_FILESYSTEM=1
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
-  "SHELL:--preload-file ${AME_WEB_STAGE}@/data")
+  "SHELL:--preload-file ${AME_WEB_STAGE}@/data" ${AME_WEB_LINK_EXTRA})
+set(AME_WEB_LINK_EXTRA "" CACHE STRING "More link options (-sASSERTIONS=1 to find a fault)")
 set_property(TARGET ame APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js)

@@ -259,6 +259,7 @@ cmd_game() {
   for f in "$stage/assets/music/"*.ogg "$stage/assets/sounds/rain.wav"; do
     [ -f "$f" ] || continue
     rel="${f#$stage/}"; mkdir -p "$(dirname "$site/media/$rel")"; mv "$f" "$site/media/$rel"
+    : > "$f"  # an empty stand-in: the screens name it, the player fetches the real one
   done
   (cd "$site/media" && find . -type f | sed 's|^\./||' | sort | python3 -c 'import json,sys; print(json.dumps([l.strip() for l in sys.stdin]))') > "$stage/../media-index.json"
   cp "${AME_WEB_FONT:-/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf}" "$stage/fonts/ipaexg.ttf"

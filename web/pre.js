@@ -1,3 +1,13 @@
+// SDL 2.26's audio asks the runtime for this helper, which emscripten 3.1.6 does not have:
+// it resumes the audio context at the page's first gesture.
+var autoResumeAudioContext = function (ctx) {
+  const resume = function () {
+    if (ctx && ctx.state === "suspended" && !document.hidden) ctx.resume();
+  };
+  for (const type of ["pointerdown", "touchend", "keydown", "mousedown"])
+    addEventListener(type, resume, { capture: true, passive: true });
+};
+
 // Runs inside the game's module before main: the save folder in IndexedDB, the test
 // hook's script, sound unlocked by the first tap, and the flush of every save.
 (function () {
@@ -56,7 +66,13 @@
         if (el) el.textContent = line;
         return;
       }
-      Module._ame_web_start();
+      try {
+        Module._ame_web_start();
+      } catch (e) {
+        console.error("ame: the game stopped at start: " + (typeof e === "number" ? "C++ exception " + e : e) +
+                      (e && e.stack ? "\n" + e.stack : ""));
+        if (Module.ameFailed) Module.ameFailed();
+      }
     });
   };
 

@@ -137,8 +137,10 @@ class WebFetchingAudioBackend final : public AudioBackend {
     Clip c;
     c.path = path;
     c.stream = stream;
+    // The packed data holds an empty stand-in for each file kept beside the page.
     std::error_code ec;
-    const bool here = std::filesystem::exists(path, ec);
+    const auto size = std::filesystem::file_size(path, ec);
+    const bool here = !ec && size > 0;
     const std::string prefix = packed_root_ + "/";
     if (here || path.rfind(prefix, 0) != 0) {
       c.inner = stream ? inner_->LoadStream(path) : inner_->LoadClip(path);

@@ -10,7 +10,7 @@
 
 namespace ame {
 
-// Wraps `inner`. Files missing under `packed_root` are fetched from `url_root` + the same
+// Wraps `inner`. Files missing or empty under `packed_root` are fetched from `url_root` + the same
 // relative path, written where they were looked for, then loaded by `inner`.
 std::unique_ptr<AudioBackend> MakeWebFetchingAudioBackend(std::unique_ptr<AudioBackend> inner,
                                                           std::string packed_root, std::string url_root);

@@ -65,7 +65,13 @@ int CreateFileWhole(const std::string& dir, const std::string& path, const unsig
   int err = 0;
   if (fchmod(fd, 0600) != 0 || !WriteAll(fd, bytes, size) || fsync(fd) != 0) err = errno;
   close(fd);
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has no hard links, and no other process writes in it.
+  if (err == 0 && access(path.c_str(), F_OK) == 0) err = EEXIST;
+  if (err == 0 && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+#else
   if (err == 0 && link(tmp.c_str(), path.c_str()) != 0) err = errno;
+#endif
   unlink(tmp.c_str());
   return err;
 }
