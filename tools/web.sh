@@ -75,7 +75,7 @@ enable_deb_src() {
 }
 
 cmd_setup() {
-  need_packages emscripten chromium dpkg-dev tcl autoconf automake libtool ca-certificates brotli librsvg2-bin
+  need_packages emscripten chromium dpkg-dev tcl autoconf automake libtool ca-certificates brotli librsvg2-bin fonttools python3-fonttools
   command -v npm >/dev/null || need_packages npm
   if [ ! -d "$root/web/test/node_modules/puppeteer-core" ]; then
     (cd "$root/web/test" && npm ci --no-audit --no-fund --loglevel=error)
@@ -262,7 +262,13 @@ cmd_game() {
     : > "$f"  # an empty stand-in: the screens name it, the player fetches the real one
   done
   (cd "$site/media" && find . -type f | sed 's|^\./||' | sort | python3 -c 'import json,sys; print(json.dumps([l.strip() for l in sys.stdin]))') > "$stage/../media-index.json"
-  cp "${AME_WEB_FONT:-/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf}" "$stage/fonts/ipaexg.ttf"
+  # The font cut down to the characters the game can show: every text in the screens, the
+  # story and the code, and whole ranges for what is made at run time (numbers, the clock).
+  local chars="$out_dir/font-chars.txt"
+  cat "$root"/screens/*.json "$data/assets/story/"* $(find "$root/src" -name '*.cpp' -o -name '*.h') > "$chars"
+  /usr/bin/pyftsubset "${AME_WEB_FONT:-/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf}" \
+    --text-file="$chars" --unicodes="U+0020-007E,U+00A0-00FF,U+2000-206F,U+2190-21FF,U+2200-22FF,U+25A0-25FF,U+2600-26FF,U+3000-30FF,U+FF00-FFEF" \
+    --layout-features='*' --output-file="$stage/fonts/ipaexg.ttf" || die "the font could not be cut down"
   cp "$prefix/share/ame-icu/icudt72l.dat" "$stage/icu/"
   if [ -n "${AME_WEB_CONFIG:-}" ]; then cp "$AME_WEB_CONFIG" "$stage/ame.conf"; fi
   mkdir -p "$prefix/include"; [ -d "$prefix/include/nlohmann" ] || cp -a /usr/include/nlohmann "$prefix/include/"

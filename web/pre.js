@@ -1,3 +1,9 @@
+// SDL 2.26's audio calls its mixing callback through this runtime helper; emscripten 3.1.6
+// leaves it out of the build, so the page gives it from the function table.
+var dynCall = function (sig, ptr, args) {
+  return wasmTable.get(ptr).apply(null, args || []);
+};
+
 // SDL 2.26's audio asks the runtime for this helper, which emscripten 3.1.6 does not have:
 // it resumes the audio context at the page's first gesture.
 var autoResumeAudioContext = function (ctx) {
