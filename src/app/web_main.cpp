@@ -74,7 +74,7 @@ std::string PageParam(const char* name) {
 // browser's callbacks (fetch answers) run in between; `settle` waits across page frames.
 class PageScript {
  public:
-  PageScript(GameApp& app, std::string text, float dt) : app_(app), runner_(app, dt) {
+  PageScript(GameApp& app, std::string text, float dt) : app_(app), runner_(app, dt), dt_(dt) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines_.push_back(line);
   }
@@ -87,6 +87,38 @@ class PageScript {
       std::string error;
       if (!SplitScriptLine(lines_[next_], &words, &error)) return Fail(error);
       if (words.empty()) {
+        ++next_;
+        continue;
+      }
+      // Waits run a page frame's worth of game frames at a time, so the page stays live.
+      if (words.size() == 2 && (words[0] == "wait" || words[0] == "frames")) {
+        if (!waiting_) {
+          double amount = 0;
+          char* end = nullptr;
+          amount = std::strtod(words[1].c_str(), &end);
+          if (end == words[1].c_str() || *end != '\0' || amount < 0) {
+            error = runner_.RunCommand(words);  // the runner words the complaint
+            return Fail(error.empty() ? "bad " + words[0] : error);
+          }
+          waiting_ = true;
+          wait_target_ = words[0] == "wait" ? app_.engine().time() + amount : amount;
+          frames_done_ = 0;
+        }
+        const bool by_time = words[0] == "wait";
+        while (emscripten_get_now() < budget_end) {
+          if (by_time ? app_.engine().time() >= wait_target_ - 1e-7 : frames_done_ >= wait_target_) break;
+          app_.Frame(dt_);
+          ++frames_done_;
+        }
+        if (by_time ? app_.engine().time() < wait_target_ - 1e-7 : frames_done_ < wait_target_) return;
+        waiting_ = false;
+        ++next_;
+        continue;
+      }
+      if (words.size() == 2 && words[0] == "dt") {
+        error = runner_.RunCommand(words);
+        if (!error.empty()) return Fail(error);
+        dt_ = static_cast<float>(std::strtod(words[1].c_str(), nullptr));
         ++next_;
         continue;
       }
@@ -126,6 +158,10 @@ class PageScript {
   size_t next_ = 0;
   double settle_deadline_ = 0;
   bool done_ = false;
+  float dt_;
+  bool waiting_ = false;
+  double wait_target_ = 0;
+  double frames_done_ = 0;
 };
 
 struct PageGame {
@@ -137,11 +173,15 @@ struct PageGame {
   uint64_t saves_flushed = 0;
   bool hidden = false;
   int canvas_w = 0, canvas_h = 0;
+  // Drawn at the page's own resolution; a scripted run keeps the configured window size
+  // (as the desktop's headless driver does) unless the page asks for size=page.
+  bool fill_page = true;
 };
 PageGame* game = nullptr;
 
 // The canvas holds one pixel per display pixel, so the game is drawn sharp at any ratio.
 void FitCanvas() {
+  if (!game->fill_page) return;
   double css_w = 0, css_h = 0, ratio = 1;
   ame_canvas_css_size(&css_w, &css_h, &ratio);
   const int w = std::max(1, static_cast<int>(std::lround(css_w * ratio)));
@@ -162,7 +202,7 @@ void FlushSavesIfMade() {
 void HandleEvent(const SDL_Event& event) {
   Engine& engine = game->app->engine();
   Renderer* renderer = engine.renderer();
-  if (renderer == nullptr || game->script) return;
+  if (renderer == nullptr || (game->script && !game->script->done())) return;
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:  // touches arrive here too, as SDL's mouse events
       if (event.button.button == SDL_BUTTON_LEFT) {
@@ -197,7 +237,7 @@ void PageFrame() {
   while (SDL_PollEvent(&event)) HandleEvent(event);
   const double now = emscripten_get_now();
   FitCanvas();
-  if (game->script) {
+  if (game->script && !game->script->done()) {
     game->script->Step();
   } else {
     const double dt = std::min(kMaxFrameSeconds, (now - game->last_ms) / 1000.0);
@@ -299,6 +339,7 @@ int Start() {
   game->renderer = renderer.get();
   game->app->SetRenderer(std::move(renderer));
   game->saves_flushed = game->app->store().save_count();
+  game->fill_page = !scripted || PageParam("size") == "page";
   if (scripted) {
     std::ifstream in(kScriptFile, std::ios::binary);
     std::stringstream text;

@@ -96,12 +96,13 @@ async function scriptResult(page, timeoutMs) {
   return page.$eval("#ame-script-result", (el) => el.textContent);
 }
 
-async function runScript(page, base, name, { fresh = true, seed = 3 } = {}) {
-  const url = `${base}/index.html?script=/scenarios/${name}&seed=${seed}${fresh ? "&fresh=1" : ""}`;
+async function runScript(page, base, name, { fresh = true, seed = 3, fill = false } = {}) {
+  const url = `${base}/index.html?script=/scenarios/${name}&seed=${seed}${fresh ? "&fresh=1" : ""}${fill ? "&size=page" : ""}`;
   await page.goto(url, { waitUntil: "load" });
   return scriptResult(page, 280000);
 }
 
+const hideResult = (page) => page.$eval("#ame-script-result", (el) => { el.style.display = "none"; });
 const screenName = (page) => page.evaluate(() => {
   const p = Module._ame_web_screen(); const s = UTF8ToString(p); Module._free(p); return s;
 });
@@ -241,17 +242,20 @@ async function main() {
     // 4. Screenshots of the shop and a novel line, drawn at the phone's size.
     if (!only || only === "screens") {
       const { context, page } = await newPage(browser);
-      const shop = await runScript(page, base, "web-shop.ame");
+      const shop = await runScript(page, base, "web-shop.ame", { fill: true });
       check(shop === "ame-script: pass", `shop for the screenshot: ${shop}`);
+      await hideResult(page);
       await page.screenshot({ path: path.join(screens, "web-shop.png") });
       await context.close();
       const novel = await newPage(browser);
       const text = fs.readFileSync(path.join(scenarios, "story_episode1.ame"), "utf8").split("\n");
-      // Up to the first screenshot the scenario takes inside the novel.
-      const cut = text.findIndex((l, i) => i > 0 && /^screenshot .*novel|^screenshot /.test(l) && text.slice(0, i).some((x) => /Novel|novel/.test(x)));
-      fs.writeFileSync("/tmp/web-novel.ame", text.slice(0, cut > 0 ? cut : text.length).join("\n") + "\n");
-      const line = await runScript(novel.page, base, "web-novel.ame");
+      // The episode scenario up to its first spoken line, which then reveals for a while.
+      const cut = text.findIndex((l) => /^expect text AllText\/qLabel "「/.test(l));
+      if (cut < 0) throw new Error("story_episode1.ame has no spoken line to stop at");
+      fs.writeFileSync("/tmp/web-novel.ame", text.slice(0, cut + 1).join("\n") + "\nwait 1.5\n");
+      const line = await runScript(novel.page, base, "web-novel.ame", { fill: true });
       check(line === "ame-script: pass", `novel line for the screenshot: ${line}`);
+      await hideResult(novel.page);
       await novel.page.screenshot({ path: path.join(screens, "web-novel.png") });
       await novel.context.close();
     }
