@@ -367,6 +367,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* ame_web_screen() {
   return strdup(ame::game->app->engine().screen_name().c_str());
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE double ame_web_frames() {
+  return ame::game == nullptr || !ame::game->app ? 0.0 : static_cast<double>(ame::game->app->engine().frame_count());
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE char* ame_web_box(const char* path) {
   if (ame::game == nullptr || !ame::game->app) return strdup("");
   ame::Engine& engine = ame::game->app->engine();

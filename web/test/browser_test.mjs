@@ -57,6 +57,31 @@ function serve() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
+// User and system CPU seconds of a process and all its descendants (Linux /proc).
+function treeCpuSeconds(pid) {
+  const tick = 100;  // USER_HZ on Linux
+  const children = new Map();
+  const cpu = new Map();
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${name}/stat`, "utf8"); } catch { continue; }
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    const ppid = Number(fields[1]);
+    cpu.set(Number(name), (Number(fields[11]) + Number(fields[12])) / tick);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(name));
+  }
+  let total = 0;
+  const todo = [pid];
+  while (todo.length) {
+    const p = todo.pop();
+    total += cpu.get(p) || 0;
+    todo.push(...(children.get(p) || []));
+  }
+  return total;
+}
+
 const gzipCache = new Map();
 function gzipBytes(file) {
   if (!gzipCache.has(file)) gzipCache.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length);
@@ -272,11 +297,45 @@ async function main() {
       await context.close();
     }
 
-    // 6. Frames per second on "Ame" with the heavy rain, and the page's CPU.
-    if (only === "fps" || figuresFile) {
+    // 6. Frames per second on "Ame" with the heavy rain (seed 1 draws it, as on the desktop),
+    // with the CPU of every Chromium process, and the desktop game's beside it.
+    if (only === "fps") {
       const { context, page } = await newPage(browser);
-      await page.goto(`${base}/index.html?script=/scenarios/web-heavy-rain.ame&fresh=1`).catch(() => {});
+      await page.goto(`${base}/index.html?fresh=1&seed=1`, { waitUntil: "load" });
+      await waitScreen(page, "Title", 60000);
+      await new Promise((r) => setTimeout(r, 300));
+      const box = await boxOf(page, "Start");
+      await page.touchscreen.tap(box[0] + box[2] / 2, box[1] + box[3] / 2);
+      check(await waitScreen(page, "Ame", 20000), "fps run reaches Ame");
+      await new Promise((r) => setTimeout(r, 2000));
+      const heavy = (await boxOf(page, "Ame2")) !== null;
+      const frames0 = await page.evaluate(() => Module._ame_web_frames());
+      const cpu0 = treeCpuSeconds(browser.process().pid);
+      const t0 = performance.now();
+      await new Promise((r) => setTimeout(r, fpsSeconds * 1000));
+      const frames1 = await page.evaluate(() => Module._ame_web_frames());
+      const cpu1 = treeCpuSeconds(browser.process().pid);
+      const secs = (performance.now() - t0) / 1000;
+      figures.fps = (frames1 - frames0) / secs;
+      figures.pageCpuSeconds = cpu1 - cpu0;
+      figures.fpsSeconds = secs;
+      figures.rain = heavy ? "heavy" : "light";
+      check(heavy, "seed 1 draws the heavy rain in the page");
+      check(figures.fps >= 58, `fps on Ame with the ${figures.rain} rain: ${figures.fps.toFixed(1)} (Chromium CPU ${figures.pageCpuSeconds.toFixed(2)} s in ${secs.toFixed(1)} s)`);
       await context.close();
+      const desktop = path.join(root, "build/ame");
+      if (fs.existsSync(desktop)) {
+        const { execFileSync } = await import("node:child_process");
+        const save = fs.mkdtempSync("/tmp/ame-fps-");
+        const out = execFileSync("xvfb-run", ["-a", desktop, "--seed", "1", "--data-dir", save, "--measure-startup",
+          "--quit-after", String(fpsSeconds)], { encoding: "utf8", env: { ...process.env, SDL_AUDIODRIVER: "dummy" } });
+        const m = out.match(/ame-measure on-ame seconds=([0-9.]+) cpu=([0-9.]+) frames=([0-9]+) rain=([a-z]+)/);
+        if (m) {
+          figures.desktop = { seconds: Number(m[1]), cpu: Number(m[2]), frames: Number(m[3]), rain: m[4],
+                              fps: Number(m[3]) / Number(m[1]) };
+          console.log(`desktop game beside it: ${figures.desktop.fps.toFixed(1)} fps, CPU ${m[2]} s in ${m[1]} s, ${m[4]} rain`);
+        }
+      }
     }
   } finally {
     await browser.close();
