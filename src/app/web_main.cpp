@@ -176,6 +176,7 @@ struct PageGame {
   // Drawn at the page's own resolution; a scripted run keeps the configured window size
   // (as the desktop's headless driver does) unless the page asks for size=page.
   bool fill_page = true;
+  double frame_ms_total = 0;  // time spent in the game's frames (the browser test reads it)
 };
 PageGame* game = nullptr;
 
@@ -243,7 +244,9 @@ void PageFrame() {
     const double dt = std::min(kMaxFrameSeconds, (now - game->last_ms) / 1000.0);
     Engine& engine = game->app->engine();
     const uint64_t loads = engine.loads();
+    const double before = emscripten_get_now();
     game->app->Frame(static_cast<float>(dt));
+    game->frame_ms_total += emscripten_get_now() - before;
     if (engine.loads() != loads) game->dragging = nullptr;
   }
   game->last_ms = now;
@@ -369,6 +372,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* ame_web_screen() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE double ame_web_frames() {
   return ame::game == nullptr || !ame::game->app ? 0.0 : static_cast<double>(ame::game->app->engine().frame_count());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double ame_web_frame_ms_total() {
+  return ame::game == nullptr ? 0.0 : ame::game->frame_ms_total;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE char* ame_web_box(const char* path) {

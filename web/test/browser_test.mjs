@@ -82,6 +82,40 @@ function treeCpuSeconds(pid) {
   return total;
 }
 
+// The same, split by Chromium's process kinds (browser, renderer, gpu-process, utility...).
+function cpuByKind(pid) {
+  const out = {};
+  const walk = (p) => {
+    let kind = "browser";
+    try {
+      const cmd = fs.readFileSync(`/proc/${p}/cmdline`, "utf8");
+      const m = cmd.match(/--type=([a-z-]+)/);
+      if (m) kind = m[1];
+    } catch { return; }
+    let own = 0;
+    try {
+      const stat = fs.readFileSync(`/proc/${p}/stat`, "utf8");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      own = (Number(f[11]) + Number(f[12])) / 100;
+    } catch {}
+    out[kind] = (out[kind] || 0) + own;
+    for (const c of childrenOf(p)) walk(c);
+  };
+  walk(pid);
+  return out;
+}
+function childrenOf(pid) {
+  const kids = [];
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, "utf8");
+      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid) kids.push(Number(name));
+    } catch {}
+  }
+  return kids;
+}
+
 const gzipCache = new Map();
 function gzipBytes(file) {
   if (!gzipCache.has(file)) gzipCache.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length);
@@ -94,6 +128,8 @@ const chromiumArgs = [
   "--disable-component-update", "--mute-audio", "--disable-dev-shm-usage",
 ];
 if (process.getuid && process.getuid() === 0) chromiumArgs.push("--no-sandbox");
+// More switches for one run, e.g. AME_CHROMIUM_ARGS=--disable-gpu-compositing to compare.
+for (const a of (process.env.AME_CHROMIUM_ARGS || "").split(" ")) if (a) chromiumArgs.push(a);
 
 const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
@@ -161,6 +197,20 @@ frames 1
 expect store Botoru 2500
 `,
   "web-after-reload.ame": `expect store Botoru 2500
+`,
+  "web-purchase-more.ame": `expect screen Title
+store set NowShizuku float 3000
+tap Start
+frames 2
+expect screen Ame
+tap ShopOpen
+tap Shop/Botoru1
+frames 1
+tap Shop/ByoShizuku1
+frames 1
+expect store ByoShizuku 1
+`,
+  "web-after-reload-more.ame": `expect store ByoShizuku 1
 `,
   "web-shop.ame": `store set NowShizuku float 3000
 tap Start
@@ -261,6 +311,11 @@ async function main() {
       const kept = await runScript(page, base, "web-after-reload.ame", { fresh: false });
       check(kept === "ame-script: pass", `the purchase is there after a reload: ${kept}`);
       if (kept !== "ame-script: pass") console.log(log.join("\n"));
+      // Reloaded at once, without waiting for the flush: the page's own flush still lands.
+      const again = await runScript(page, base, "web-purchase-more.ame");
+      check(again === "ame-script: pass", `second purchase: ${again}`);
+      const keptAtOnce = await runScript(page, base, "web-after-reload-more.ame", { fresh: false });
+      check(keptAtOnce === "ame-script: pass", `a reload right after the purchase still has it: ${keptAtOnce}`);
       await context.close();
     }
 
@@ -310,11 +365,18 @@ async function main() {
       await new Promise((r) => setTimeout(r, 2000));
       const heavy = (await boxOf(page, "Ame2")) !== null;
       const frames0 = await page.evaluate(() => Module._ame_web_frames());
+      const ms0 = await page.evaluate(() => Module._ame_web_frame_ms_total());
+      const kinds0 = cpuByKind(browser.process().pid);
       const cpu0 = treeCpuSeconds(browser.process().pid);
       const t0 = performance.now();
       await new Promise((r) => setTimeout(r, fpsSeconds * 1000));
       const frames1 = await page.evaluate(() => Module._ame_web_frames());
+      const ms1 = await page.evaluate(() => Module._ame_web_frame_ms_total());
+      const kinds1 = cpuByKind(browser.process().pid);
       const cpu1 = treeCpuSeconds(browser.process().pid);
+      figures.gameFrameMs = (ms1 - ms0) / Math.max(1, frames1 - frames0);
+      figures.cpuByProcess = Object.fromEntries(Object.keys(kinds1).map((k) => [k, +(kinds1[k] - (kinds0[k] || 0)).toFixed(2)]));
+      console.log(`the game's own frame: ${figures.gameFrameMs.toFixed(2)} ms; CPU by process: ${JSON.stringify(figures.cpuByProcess)}`);
       const secs = (performance.now() - t0) / 1000;
       figures.fps = (frames1 - frames0) / secs;
       figures.pageCpuSeconds = cpu1 - cpu0;
