@@ -298,6 +298,23 @@ async function main() {
           check(music.length > 0, `music fetched when the track starts (${music.join(", ") || "none"})`);
         }
       }
+      // 3. Installed and offline: the service worker keeps the site; a reload with no
+      // network starts the game again, with the save it had.
+      const manifest = await page.evaluate(async () => (await fetch("manifest.webmanifest")).json());
+      check(manifest.display && manifest.icons && manifest.icons.length > 0, "the page has a web app manifest with icons");
+      const controlled = await page.evaluate(async () => {
+        const reg = await navigator.serviceWorker.ready;
+        return !!reg.active;
+      });
+      check(controlled, "the service worker is active");
+      await page.setOfflineMode(true);
+      const servedBefore = served.length;
+      await page.goto(`${base}/index.html`, { waitUntil: "load" }).catch(() => {});
+      const offline = await page.waitForFunction(() => window.ameStartedAt !== undefined, { timeout: 30000 })
+        .then(() => true, () => false);
+      check(offline && served.length === servedBefore,
+        `with no network the page starts the game from its offline copy (${served.length - servedBefore} requests reached the server)`);
+      await page.setOfflineMode(false);
       if (log.some((l) => l.startsWith("pageerror"))) console.log(log.join("\n"));
       await context.close();
     }
