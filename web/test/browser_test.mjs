@@ -298,6 +298,24 @@ async function main() {
           check(music.length > 0, `music fetched when the track starts (${music.join(", ") || "none"})`);
         }
       }
+      // A tab sent to the background pauses the frames and the sound; back, both go on.
+      const other = await context.newPage();
+      await other.bringToFront();
+      await new Promise((r) => setTimeout(r, 800));
+      const hiddenState = await page.evaluate(() => ({ hidden: document.hidden, frames: Module._ame_web_frames(),
+        audio: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none" }));
+      await new Promise((r) => setTimeout(r, 1000));
+      const stillHidden = await page.evaluate(() => Module._ame_web_frames());
+      check(hiddenState.hidden && stillHidden === hiddenState.frames && hiddenState.audio === "suspended",
+        `a background tab pauses the game (hidden ${hiddenState.hidden}, ${stillHidden - hiddenState.frames} frames in 1 s, sound ${hiddenState.audio})`);
+      await page.bringToFront();
+      await other.close();
+      await new Promise((r) => setTimeout(r, 1000));
+      const back = await page.evaluate(() => ({ frames: Module._ame_web_frames(),
+        audio: Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none" }));
+      check(back.frames > stillHidden && back.audio === "running",
+        `back in front it goes on (${back.frames - stillHidden} frames, sound ${back.audio})`);
+
       // 3. Installed and offline: the service worker keeps the site; a reload with no
       // network starts the game again, with the save it had.
       const manifest = await page.evaluate(async () => (await fetch("manifest.webmanifest")).json());
