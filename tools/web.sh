@@ -253,7 +253,8 @@ cmd_game() {
   local data="$root/build/data"
   rm -rf "$stage" "$site"; mkdir -p "$stage/fonts" "$stage/icu" "$site/media/assets"
   cp -a "$data/screens" "$data/assets" "$stage/"
-  rm -f "$stage/assets"/*/*.half.png  # the browser draws from the full-size pictures only
+  # A phone draws the layout at about its full size: the half-size pictures stay out.
+  find "$stage/assets" -name "*.half.png" -delete
   # Music and the long rain loop are fetched when they first play, not with the page.
   local f rel
   for f in "$stage/assets/music/"*.ogg "$stage/assets/sounds/rain.wav"; do
