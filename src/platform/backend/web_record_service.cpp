@@ -176,6 +176,8 @@ class WebRecordService final : public RecordService {
   std::optional<RecordError> Judge(const WebRequest& request, emscripten_fetch_t* fetch, std::string* new_id) const {
     // The browser reports a refused connection, a failed preflight and a time-out alike: status 0.
     if (fetch->status == 0) return RecordError{"could not reach the server"};
+    // An update naming a record the server no longer has: that id will never work again.
+    if (fetch->status == 404 && !request.create) return RecordError{"HTTP status 404: the record is unknown", true};
     if (fetch->status < 200 || fetch->status > 299) return RecordError{"HTTP status " + std::to_string(fetch->status)};
     if (fetch->numBytes > options_.max_answer_bytes)
       return RecordError{"answer longer than " + std::to_string(options_.max_answer_bytes) + " bytes"};
