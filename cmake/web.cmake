@@ -46,7 +46,7 @@ target_compile_options(ame PRIVATE -fexceptions "SHELL:-include ${CMAKE_SOURCE_D
 target_link_libraries(ame PRIVATE ${AME_WEB_LIB_FILES})
 target_link_options(ame PRIVATE
   -O2 -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFETCH=1 -lidbfs.js
-  -sEXPORTED_FUNCTIONS=_main,_ame_web_start,_ame_web_screen,_ame_web_box,_ame_web_frames,_ame_web_frame_ms_total,_free -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ccall,UTF8ToString
+  -sEXPORTED_FUNCTIONS=_main,_ame_web_start,_ame_web_screen,_ame_web_box,_ame_web_frames,_ame_web_frame_ms_total,_ame_web_endpoint_allowed,_free -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,ccall,UTF8ToString
   -sENVIRONMENT=web -sUSE_SDL=0 -sFORCE_FILESYSTEM=1
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${AME_WEB_STAGE}@/data" ${AME_WEB_LINK_EXTRA})

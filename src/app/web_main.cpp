@@ -21,6 +21,7 @@
 
 #include "app/game_app.h"
 #include "app/script_runner.h"
+#include "platform/backend/http_record_service.h"
 #include "platform/engine/element.h"
 #include "platform/render/sdl_renderer.h"
 #include "platform/text/web_icu_data.h"
@@ -368,6 +369,12 @@ int Start() {
 extern "C" EMSCRIPTEN_KEEPALIVE char* ame_web_screen() {
   if (ame::game == nullptr || !ame::game->app) return strdup("");
   return strdup(ame::game->app->engine().screen_name().c_str());
+}
+
+// Whether the browser build's ranking client would send its key to `endpoint`.
+extern "C" EMSCRIPTEN_KEEPALIVE int ame_web_endpoint_allowed(const char* endpoint) {
+  std::string why;
+  return ame::IsAllowedRecordEndpoint(endpoint, &why) ? 1 : (why.empty() ? -1 : 0);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double ame_web_frames() {

@@ -298,6 +298,20 @@ async function main() {
           check(music.length > 0, `music fetched when the track starts (${music.join(", ") || "none"})`);
         }
       }
+      // The ranking key goes only to https or loopback (the desktop client's table of cases).
+      const endpoints = [
+        ["https://ranking.example.com", 1], ["https://ranking.example.com:8443/api/", 1],
+        ["http://127.0.0.1:8787", 1], ["http://127.3.4.5", 1], ["http://localhost:8787", 1],
+        ["http://LOCALHOST", 1], ["http://[::1]:8787", 1], ["http://ranking.example.com", 0],
+        ["http://127.0.0.1.example.com", 0], ["http://10.0.0.1:8787", 0], ["http://[::2]", 0],
+        ["ftp://127.0.0.1", 0], ["file:///tmp/x", 0], ["https://user:pw@ranking.example.com", 0],
+        ["https://ranking.example.com/?a=1", 0], ["https://ranking.example.com/#top", 0], ["", 0],
+        ["127.0.0.1:8787", 0], ["http://ranking.example.com?x=1", 0],
+      ];
+      const wrong = await page.evaluate((cases) => cases.filter(([e, want]) =>
+        Module.ccall("ame_web_endpoint_allowed", "number", ["string"], [e]) !== want).map(([e]) => e), endpoints);
+      check(wrong.length === 0, `ranking endpoints judged as on the desktop${wrong.length ? ": wrong for " + wrong.join(", ") : ""}`);
+
       // A tab sent to the background pauses the frames and the sound; back, both go on.
       const other = await context.newPage();
       await other.bringToFront();
