@@ -177,7 +177,8 @@ struct PageGame {
   // Drawn at the page's own resolution; a scripted run keeps the configured window size
   // (as the desktop's headless driver does) unless the page asks for size=page.
   bool fill_page = true;
-  double frame_ms_total = 0;  // time spent in the game's frames (the browser test reads it)
+  double frame_ms_total = 0;
+  bool first_frame_shown = false;  // time spent in the game's frames (the browser test reads it)
 };
 PageGame* game = nullptr;
 
@@ -252,6 +253,10 @@ void PageFrame() {
   }
   game->last_ms = now;
   FlushSavesIfMade();
+  if (!game->first_frame_shown) {
+    game->first_frame_shown = true;
+    EM_ASM({ window.ameFirstFrameAt = performance.now(); });
+  }
 }
 
 // A tab in the background stops drawing and sound; both come back with it.
