@@ -266,7 +266,7 @@ cmd_game() {
   # The font cut down to the characters the game can show: every text in the screens, the
   # story and the code, and whole ranges for what is made at run time (numbers, the clock).
   local chars="$out_dir/font-chars.txt"
-  cat "$root"/screens/*.json "$data/assets/story/"* $(find "$root/src" -name '*.cpp' -o -name '*.h') > "$chars"
+  find "$root/src" "$root/screens" "$data/screens" "$data/assets/story" -type f -exec cat {} + > "$chars"
   /usr/bin/pyftsubset "${AME_WEB_FONT:-/usr/share/fonts/opentype/ipaexfont-gothic/ipaexg.ttf}" \
     --text-file="$chars" --unicodes="U+0020-007E,U+00A0-00FF,U+2000-206F,U+2190-21FF,U+2200-22FF,U+25A0-25FF,U+2600-26FF,U+3000-30FF,U+FF00-FFEF" \
     --layout-features='*' --output-file="$stage/fonts/ipaexg.ttf" || die "the font could not be cut down"
