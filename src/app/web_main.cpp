@@ -336,6 +336,8 @@ int Start() {
   SdlRendererConfig rc;
   rc.assets_dir = std::string(kDataRoot) + "/assets";
   rc.font_path = config.font;
+  // The painter: the config's choice, or the page's ?renderer=gpu|software (WebGL or the canvas).
+  rc.painter = PageParam("renderer").empty() ? config.renderer : PageParam("renderer");
   rc.window_width = config.window_width;
   rc.window_height = config.window_height;
   Log* log = &game->app->log();

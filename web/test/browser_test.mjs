@@ -5,7 +5,7 @@
 //   - a purchase, then a reload that still has it (the save kept in IndexedDB)
 //   - screenshots of stage one, the shop and a novel line in docs/screens/web-*.png
 //   - figures: the first load to the title, the bytes before the title, fps and CPU on "Ame"
-// Usage: node browser_test.mjs [--only NAME] [--figures FILE] [--fps-seconds S]
+// Usage: node browser_test.mjs [--only NAME] [--figures FILE] [--fps-seconds S] [--renderer gpu|software]
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
@@ -27,6 +27,7 @@ const option = (name, fallback) => {
 const only = option("--only", "");
 const figuresFile = option("--figures", "");
 const fpsSeconds = Number(option("--fps-seconds", "20"));
+const painter = option("--renderer", "");  // the fps run's painter: gpu (WebGL) or software
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".mjs": "text/javascript",
@@ -406,7 +407,7 @@ async function main() {
     // with the CPU of every Chromium process, and the desktop game's beside it.
     if (only === "fps") {
       const { context, page } = await newPage(browser);
-      await page.goto(`${base}/index.html?fresh=1&seed=1`, { waitUntil: "load" });
+      await page.goto(`${base}/index.html?fresh=1&seed=1${painter ? "&renderer=" + painter : ""}`, { waitUntil: "load" });
       await waitScreen(page, "Title", 60000);
       await new Promise((r) => setTimeout(r, 300));
       const box = await boxOf(page, "Start");
