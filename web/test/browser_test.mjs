@@ -367,6 +367,18 @@ async function main() {
       check(again === "ame-script: pass", `second purchase: ${again}`);
       const keptAtOnce = await runScript(page, base, "web-after-reload-more.ame", { fresh: false });
       check(keptAtOnce === "ame-script: pass", `a reload right after the purchase still has it: ${keptAtOnce}`);
+      // A broken save file in IndexedDB is set aside, and the game starts on a fresh store.
+      await page.evaluate(() => {
+        FS.writeFile("/save/progress.db", "this is not a database, it only looks like one".repeat(100));
+        for (const f of FS.readdir("/save")) if (f.startsWith("progress.db-")) FS.unlink("/save/" + f);
+        Module.ameFlushSaves();
+      });
+      await flushIdle(page, 1).catch(() => {});
+      await page.goto(`${base}/index.html`, { waitUntil: "load" });
+      await waitScreen(page, "Title", 30000);
+      const files = await page.evaluate(() => FS.readdir("/save"));
+      check(files.some((f) => f.startsWith("progress.db.broken-")) && files.includes("progress.db"),
+        `a broken save file is set aside and a fresh one made (${files.filter((f) => !f.startsWith(".")).join(", ")})`);
       await context.close();
     }
 
