@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,13 +24,49 @@ constexpr int kRendererName = 0x1F01;  // GL_RENDERER
 #define AME_GL_CALL
 #endif
 
+#ifdef __EMSCRIPTEN__
+// WebGL calls itself "WebKit WebGL" on every device; the browser names the device behind it
+// only through the debug-renderer extension, where it offers that (Chromium does). It is read
+// on a throwaway canvas: once the game's canvas has a WebGL context it can never take the
+// compositor's 2D one, so the choice has to be made before.
+EM_JS(int, ame_webgl_device_name, (char* out, int size), {
+  try {
+    var canvas = document.createElement("canvas");
+    var gl = canvas.getContext("webgl2") || canvas.getContext("webgl");
+    if (!gl) return -1;
+    var ext = gl.getExtension("WEBGL_debug_renderer_info");
+    var name = ext ? gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) : "";
+    var lose = gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
+    if (!name) return 0;
+    stringToUTF8(String(name), out, size);
+    return 1;
+  } catch (e) {
+    return -1;
+  }
+});
+
+// -1 without WebGL, 0 when the browser does not name the device, 1 with its name.
+int WebglDevice(std::string* name) {
+  char device[256] = {};
+  const int found = ame_webgl_device_name(device, sizeof device);
+  if (found == 1) *name = device;
+  return found;
+}
+#endif
+
 // The GL driver's own name for itself; glGetString is in every GL, GL ES and WebGL.
 std::string GlRendererName() {
   using GetString = const unsigned char*(AME_GL_CALL*)(unsigned int);
   auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   if (get == nullptr) return {};
   const unsigned char* name = get(kRendererName);
-  return name ? reinterpret_cast<const char*>(name) : std::string();
+  std::string result = name ? reinterpret_cast<const char*>(name) : std::string();
+#ifdef __EMSCRIPTEN__
+  std::string device;
+  if (WebglDevice(&device) == 1 && !device.empty()) result += " (" + device + ")";
+#endif
+  return result;
 }
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
@@ -65,6 +105,10 @@ bool GpuDeviceVisible() {
     if (name.starts_with("renderD") || name.starts_with("card")) return true;
   }
   return false;
+#elif defined(__EMSCRIPTEN__)
+  std::string device;
+  const int found = WebglDevice(&device);
+  return found == 0 || (found == 1 && !IsSoftwareRasteriser(device));
 #else
   return true;
 #endif

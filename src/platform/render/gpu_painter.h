@@ -104,7 +104,8 @@ class GpuPainter : public PictureResolver {
 bool IsSoftwareRasteriser(const std::string& gl_renderer);
 
 // Whether the system shows any GPU device at all (on Linux desktops, /dev/dri or NVIDIA's
-// device nodes); true where that cannot be known cheaply (phones, browsers, other systems).
+// device nodes; in a browser, a WebGL whose device is not a software rasteriser); true where
+// that cannot be known cheaply (phones, other systems).
 bool GpuDeviceVisible();
 
 }  // namespace ame

@@ -131,7 +131,12 @@ bool SdlRenderer::ChoosePainter(std::string* error) {
     return true;
   };
   if (want == "software") return use_software("asked for");
-  if (want == "auto" && !GpuDeviceVisible()) return use_software("no GPU device on this system");
+#ifdef __EMSCRIPTEN__
+  constexpr const char* kNoGpu = "the browser's WebGL runs on no GPU (a software rasteriser, or none)";
+#else
+  constexpr const char* kNoGpu = "no GPU device on this system";
+#endif
+  if (want == "auto" && !GpuDeviceVisible()) return use_software(kNoGpu);
   GpuPainterConfig gpu_config;
   gpu_config.assets_dir = config_.assets_dir;
   gpu_config.vsync = config_.vsync;

@@ -15,10 +15,24 @@ extern char** environ;
 
 namespace ame {
 
+// The standard library's uniform_int_distribution maps the generator's numbers differently
+// in each library (the desktop's libstdc++ and the browser build's libc++), so one seed would
+// draw different rain, fairies and tracks in each. The mapping is ours: a 64-bit product
+// with rejection (Lemire's method), the one libstdc++ uses for a 32-bit generator, so the
+// desktop keeps every draw it made before.
 int Random::Range(int min, int max) {
   if (max <= min) return min;
-  std::uniform_int_distribution<int> dist(min, max - 1);
-  return dist(engine_);
+  const uint32_t range = static_cast<uint32_t>(static_cast<int64_t>(max) - min);
+  uint64_t product = static_cast<uint64_t>(static_cast<uint32_t>(engine_())) * range;
+  uint32_t low = static_cast<uint32_t>(product);
+  if (low < range) {
+    const uint32_t threshold = (0u - range) % range;
+    while (low < threshold) {
+      product = static_cast<uint64_t>(static_cast<uint32_t>(engine_())) * range;
+      low = static_cast<uint32_t>(product);
+    }
+  }
+  return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(product >> 32));
 }
 
 void Log::Line(std::string_view text) {
