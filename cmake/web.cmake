@@ -27,13 +27,7 @@ foreach(lib ${AME_WEB_LIBS})
   list(APPEND AME_WEB_LIB_FILES ${AME_WEB_LIB_${lib}})
 endforeach()
 
-# The Japanese phrase model for line breaking, compiled in from its data file as on the desktop.
-set(AME_PHRASE_MODEL_JSON ${CMAKE_SOURCE_DIR}/assets/text/budoux_ja.json)
-set(AME_PHRASE_MODEL_SOURCE ${CMAKE_BINARY_DIR}/generated/japanese_phrase_model.cpp)
-add_custom_command(OUTPUT ${AME_PHRASE_MODEL_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -DIN=${AME_PHRASE_MODEL_JSON} -DOUT=${AME_PHRASE_MODEL_SOURCE}
-    -DNAME=kJapanesePhraseModelJson -DNAMESPACE=ame -P ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
-  DEPENDS ${AME_PHRASE_MODEL_JSON} ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake VERBATIM)
+include(cmake/phrase_model.cmake)
 
 add_executable(ame ${AME_PLATFORM_SOURCES} ${AME_GAME_SOURCES} ${AME_PHRASE_MODEL_SOURCE})
 set_target_properties(ame PROPERTIES OUTPUT_NAME ame SUFFIX ".js")

@@ -40,7 +40,9 @@ TEST(RankingClientEndpoint, OnlyHttpsOrLoopbackMayCarryTheKey) {
   for (const Case& c : cases) {
     std::string why;
     EXPECT_EQ(IsAllowedRecordEndpoint(c.endpoint, &why), c.allowed) << c.endpoint << ": " << why;
-    if (!c.allowed) EXPECT_FALSE(why.empty()) << c.endpoint;
+    if (!c.allowed) {
+      EXPECT_FALSE(why.empty()) << c.endpoint;
+    }
   }
 }
 

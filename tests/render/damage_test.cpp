@@ -97,7 +97,9 @@ TEST(DamageTest, RectanglesAreClippedToTheWindowAndNeverOverlap) {
       if (before[i].bounds.y == after[i].bounds.y && before[i].bounds.x == after[i].bounds.x) continue;
       for (const SDL_Rect* r : {&before[i].bounds, &after[i].bounds}) {
         SDL_Rect inside;
-        if (ClipRect(*r, kWindow, &inside)) EXPECT_TRUE(Inside(inside, d.rects)) << "round " << round << " step " << i;
+        if (ClipRect(*r, kWindow, &inside)) {
+          EXPECT_TRUE(Inside(inside, d.rects)) << "round " << round << " step " << i;
+        }
       }
     }
   }

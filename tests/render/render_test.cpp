@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Alpha, RenderOverlayTest,
                                            OverlayCase{"Half", 0.5f, {127, 0, 128}},
                                            OverlayCase{"Opaque", 1.0f, {0, 0, 255}},
                                            OverlayCase{"AboveOne", 2.0f, {0, 0, 255}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RenderTest, RenderAnchorsPlaceElementsWhereTheEngineLaysThemOut) {
   Backdrop({0, 0, 0, 1});
@@ -259,7 +259,7 @@ TEST_P(RenderLetterboxTest, LayoutKeepsItsAspectWithBlackBars) {
 INSTANTIATE_TEST_SUITE_P(Windows, RenderLetterboxTest,
                          ::testing::Values(WindowCase{"Portrait", 540, 960}, WindowCase{"Landscape", 800, 600},
                                            WindowCase{"Tall", 540, 1200}, WindowCase{"Square", 700, 700}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RenderTest, RenderResizingTheWindowRecomputesTheBars) {
   Backdrop({1, 1, 1, 1});

@@ -88,7 +88,7 @@ TEST_P(ScreenPreparationRenderTest, ANewWindowSizeResamplesOnTheCompositorOnly) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Painters, ScreenPreparationRenderTest, ::testing::Values("software", "gpu"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 }  // namespace
 }  // namespace ame

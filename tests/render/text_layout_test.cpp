@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"ARunWithNoBreakIsCutBetweenCharacters", "…………………………", 4, "…………|…………|……"},
         BreakCase{"SupplementaryCharactersStayWhole", "𠮷𠮷𠮷", 2, "𠮷𠮷|𠮷"},
         BreakCase{"LatinWordsWrapAtSpaces", "rain on the roof", 5, "rain on |the roof"}),
-    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BreakCase>& param_info) { return std::string(param_info.param.name); });
 
 class PhraseBreakTest : public TextLayoutTest, public ::testing::WithParamInterface<BreakCase> {};
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"AWordTheModelWouldCutStaysWhole", "最後のページ、おばあちゃんの字だ", 10,
                   "最後のページ、|おばあちゃんの字だ"},
         BreakCase{"ALineFeedStillForcesABreak", "雨の音\nって、屋根", 10, "雨の音|って、屋根"}),
-    [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BreakCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TextLayoutTest, EveryUtf16IndexHasItsLineAndPosition) {
   // "𠮷" is two UTF-16 units; the line feed is one more.

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, NovelEndTest,
                                            EndCase{"AdvertisingOff", 5, true, true, true, false},
                                            EndCase{"NoVideoReady", 5, false, true, false, false},
                                            EndCase{"NoVideoService", 5, false, false, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(NovelTest, TheEndFadesBothPlayersOutAndDiscardsThemBeforeTitle) {
   Line(1, 0);

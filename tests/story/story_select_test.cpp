@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{10, 1, {}, {1, 2, 3, 4, 5}, true}, PageCase{10, 2, {}, {6, 7, 8, 9, 10}, true},
                       PageCase{10, 3, {11, 12, 13, 14, 15}, {}, false}, PageCase{7, 2, {8, 9, 10}, {6, 7}, true},
                       PageCase{10, 4, {}, {}, false}),
-    [](const auto& info) {
-      return "Unlocked" + std::to_string(info.param.unlocked) + "Page" + std::to_string(info.param.page);
+    [](const auto& param_info) {
+      return "Unlocked" + std::to_string(param_info.param.unlocked) + "Page" + std::to_string(param_info.param.page);
     });
 
 struct UnlockCase {
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Locks, StorySelectUnlockTest,
                                            UnlockCase{"TenthNotFor99998Point9", 10, 9, 99998.9f, false, 0.0f},
                                            UnlockCase{"TenthFor99999", 10, 9, 99999.0f, true, 0.0f},
                                            UnlockCase{"TenthFrom100000", 10, 9, 100000.0f, true, 1.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(StorySelectTest, EveryRefusalReplaysTheNotice) {
   SetStore(1, 10.0f);

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TextFaderEndTest,
                                            // Indices are UTF-16 code units: a character outside the BMP is two steps.
                                            EndCase{"SurrogatePairIsTwoUnits", "𠮷あ", false, 3, 0},
                                            EndCase{"TrailingSpacesNeverEnd", "あい  ", true, 0, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TextFaderTest, TwentyOneWithoutSkippingGivesTheLastStepOnePastTheText) {
   AddLine(Repeat("雨", 21), /*ignore_spaces=*/false);

@@ -10,21 +10,14 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <nlohmann/json.hpp>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backend/record_protocol.h"
 #include "platform/engine/engine.h"
 
 namespace ame {
-
-bool IsPlausibleObjectId(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  });
-}
 
 namespace {
 
@@ -37,13 +30,6 @@ bool IsLoopback(std::string host) {
   in6_addr v6{};
   if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
   return false;
-}
-
-bool IsClassName(std::string_view name) {
-  if (name.empty() || name.size() > 64) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  });
 }
 
 void GlobalInitOnce() {
@@ -122,20 +108,16 @@ class HttpRecordService final : public RecordService {
     request->record = record;
     request->done = std::move(done);
     std::string problem = unusable_;
-    if (problem.empty() && !IsClassName(record->class_name())) problem = "bad record class";
-    const std::string& id = record->ObjectId();
-    if (problem.empty() && !id.empty() && !IsPlausibleObjectId(id)) problem = "stored object id is not usable";
+    std::optional<RecordRequest> plan;
+    if (problem.empty()) plan = MakeRecordRequest(options_.endpoint, *record, &problem);
     engine_.BeginWork();
-    if (!problem.empty()) {
+    if (!plan) {
       Complete(*request, RecordError{problem}, {});
       return;
     }
-    nlohmann::json body = nlohmann::json::object();
-    for (const auto& [field, value] : record->ints()) body[field] = value;
-    request->body = body.dump();
-    request->create = id.empty();
-    request->url = options_.endpoint + "/classes/" + record->class_name();
-    if (!request->create) request->url += "/" + id;
+    request->create = plan->create;
+    request->url = std::move(plan->url);
+    request->body = std::move(plan->body);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       incoming_.push_back(std::move(request));
@@ -225,18 +207,7 @@ class HttpRecordService final : public RecordService {
     }
     long status = 0;
     curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 404 && !request.create) return RecordError{"HTTP status 404: the record is unknown", true};
-    if (status < 200 || status > 299) return RecordError{"HTTP status " + std::to_string(status)};
-    const nlohmann::json answer = nlohmann::json::parse(request.answer, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object()) return RecordError{"answer is not a JSON object"};
-    if (!request.create) return std::nullopt;
-    auto it = answer.find("objectId");
-    if (it == answer.end()) return RecordError{"answer has no objectId"};
-    if (!it->is_string()) return RecordError{"objectId is not text"};
-    const std::string& id = it->get_ref<const std::string&>();
-    if (!IsPlausibleObjectId(id)) return RecordError{"objectId is not a plausible id"};
-    *new_id = id;
-    return std::nullopt;
+    return JudgeRecordAnswer(request.create, status, request.answer, new_id);
   }
 
   void Run() {

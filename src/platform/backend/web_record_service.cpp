@@ -7,21 +7,14 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <unordered_set>
 
 #include "platform/backend/http_record_service.h"
+#include "platform/backend/record_protocol.h"
 #include "platform/engine/engine.h"
 
 namespace ame {
-
-bool IsPlausibleObjectId(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  });
-}
 
 namespace {
 
@@ -40,13 +33,6 @@ bool IsLoopbackHost(std::string host) {
   for (int p : parts)
     if (p < 0 || p > 255) return false;
   return parts[0] == 127 && host.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-bool IsClassName(std::string_view name) {
-  if (name.empty() || name.size() > 64) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  });
 }
 
 }  // namespace
@@ -126,20 +112,16 @@ class WebRecordService final : public RecordService {
     request->record = record;
     request->done = std::move(done);
     std::string problem = unusable_;
-    if (problem.empty() && !IsClassName(record->class_name())) problem = "bad record class";
-    const std::string& id = record->ObjectId();
-    if (problem.empty() && !id.empty() && !IsPlausibleObjectId(id)) problem = "stored object id is not usable";
+    std::optional<RecordRequest> plan;
+    if (problem.empty()) plan = MakeRecordRequest(options_.endpoint, *record, &problem);
     engine_.BeginWork();
-    if (!problem.empty()) {
+    if (!plan) {
       Complete(*request, RecordError{problem}, {});
       return;
     }
-    nlohmann::json body = nlohmann::json::object();
-    for (const auto& [field, value] : record->ints()) body[field] = value;
-    request->body = body.dump();
-    request->create = id.empty();
-    request->url = options_.endpoint + "/classes/" + record->class_name();
-    if (!request->create) request->url += "/" + id;
+    request->create = plan->create;
+    request->url = std::move(plan->url);
+    request->body = std::move(plan->body);
 
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
@@ -176,22 +158,10 @@ class WebRecordService final : public RecordService {
   std::optional<RecordError> Judge(const WebRequest& request, emscripten_fetch_t* fetch, std::string* new_id) const {
     // The browser reports a refused connection, a failed preflight and a time-out alike: status 0.
     if (fetch->status == 0) return RecordError{"could not reach the server"};
-    // An update naming a record the server no longer has: that id will never work again.
-    if (fetch->status == 404 && !request.create) return RecordError{"HTTP status 404: the record is unknown", true};
-    if (fetch->status < 200 || fetch->status > 299) return RecordError{"HTTP status " + std::to_string(fetch->status)};
     if (fetch->numBytes > options_.max_answer_bytes)
       return RecordError{"answer longer than " + std::to_string(options_.max_answer_bytes) + " bytes"};
     const std::string text(fetch->data, static_cast<size_t>(fetch->numBytes));
-    const nlohmann::json answer = nlohmann::json::parse(text, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object()) return RecordError{"answer is not a JSON object"};
-    if (!request.create) return std::nullopt;
-    auto it = answer.find("objectId");
-    if (it == answer.end()) return RecordError{"answer has no objectId"};
-    if (!it->is_string()) return RecordError{"objectId is not text"};
-    const std::string& id = it->get_ref<const std::string&>();
-    if (!IsPlausibleObjectId(id)) return RecordError{"objectId is not a plausible id"};
-    *new_id = id;
-    return std::nullopt;
+    return JudgeRecordAnswer(request.create, fetch->status, text, new_id);
   }
 
   void Complete(WebRequest& request, std::optional<RecordError> error, std::string new_id) {
