@@ -306,8 +306,18 @@ int Start() {
     std::fprintf(stderr, "ame: config error: %s\n", error.c_str());
     return 2;
   }
-  // The scenarios run as the desktop's do: against a ranking port where nothing listens.
-  if (scripted) config.ranking_endpoint = "http://127.0.0.1:9";
+  // The scenarios run as the desktop's do: against a ranking port where nothing listens,
+  // unless the test names a ranking server of its own on this machine (`ranking=URL`).
+  if (scripted) {
+    config.ranking_endpoint = "http://127.0.0.1:9";
+    const std::string ranking = PageParam("ranking");
+    std::string why;
+    if (ranking.rfind("http://", 0) == 0 && IsAllowedRecordEndpoint(ranking, &why)) {
+      config.ranking_endpoint = ranking;
+    } else if (!ranking.empty()) {
+      std::fprintf(stderr, "ame: ranking=%s ignored: a test's server must be on a loopback address\n", ranking.c_str());
+    }
+  }
   if (!ValidateConfig(config, &error)) {
     std::fprintf(stderr, "ame: config error: %s\n", error.c_str());
     return 2;

@@ -3,6 +3,7 @@
 //   - every scenario of tests/scenarios through the page's test hook
 //   - a touch tap on the title's Start reaches the stage
 //   - a purchase, then a reload that still has it (the save kept in IndexedDB)
+//   - a ranking send through fetch to the real ranking server on loopback (CORS)
 //   - screenshots of stage one, the shop and a novel line in docs/screens/web-*.png
 //   - figures: the first load to the title, the bytes before the title, fps and CPU on "Ame"
 // Usage: node browser_test.mjs [--only NAME] [--figures FILE] [--fps-seconds S] [--renderer gpu|software]
@@ -213,6 +214,15 @@ expect store ByoShizuku 1
 `,
   "web-after-reload-more.ame": `expect store ByoShizuku 1
 `,
+  "web-ranking.ame": `expect screen Title
+tap Start
+frames 2
+expect screen Ame
+expect store zikan absent
+tap-handler SaveBtn
+settle
+expect store zikan present
+`,
   "web-shop.ame": `store set NowShizuku float 3000
 tap Start
 frames 2
@@ -223,6 +233,38 @@ tap ShopOpen
 frames 30
 `,
 };
+
+// The desktop build's ranking server on a free loopback port, with a fresh database, the
+// page's key, and the page's origin as the only one it lets in.
+async function startRankingServer(pageBase) {
+  const binary = path.join(root, "build/server/ame-ranking-server");
+  if (!fs.existsSync(binary)) throw new Error("no ranking server: build the desktop build first");
+  const { spawn } = await import("node:child_process");
+  const net = await import("node:net");
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, "127.0.0.1", () => {
+      const p = probe.address().port;
+      probe.close(() => resolve(p));
+    });
+  });
+  const dir = fs.mkdtempSync("/tmp/ame-web-ranking-");
+  const key = "ame-local-ranking-key";  // the page's built-in key, as the desktop's default
+  let output = "";
+  const child = spawn(binary, ["--port", String(port), "--db", path.join(dir, "ranking.db"), "--allow-origin", pageBase],
+    { env: { ...process.env, AME_RANKING_KEY: key }, stdio: ["ignore", "pipe", "pipe"] });
+  child.stdout.on("data", (d) => { output += d; });
+  child.stderr.on("data", (d) => { output += d; });
+  const url = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; ++i) {
+    const up = await fetch(`${url}/`).then(() => true).catch(() => false);
+    if (up) break;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return {
+    url, key, log: () => output,
+    stop: () => { child.kill("SIGTERM"); fs.rmSync(dir, { recursive: true, force: true }); },
+  };
+}
 
 async function main() {
   if (!fs.existsSync(path.join(site, "index.html"))) throw new Error("no site: run tools/web.sh build");
@@ -403,7 +445,28 @@ async function main() {
       await novel.context.close();
     }
 
-    // 5. Every scenario through the test hook.
+    // 5. The ranking through the browser's fetch: the real server on loopback, allowing only
+    // this page's origin, answers the preflight and the create; the record is on its board.
+    if (!only || only === "ranking") {
+      const ranking = await startRankingServer(base);
+      try {
+        const { context, page, log } = await newPage(browser);
+        const url = `${base}/index.html?script=/scenarios/web-ranking.ame&seed=3&fresh=1&ranking=${encodeURIComponent(ranking.url)}`;
+        await page.goto(url, { waitUntil: "load" });
+        const sent = await scriptResult(page, 60000).catch((e) => "timeout: " + e.message);
+        check(sent === "ame-script: pass", `a ranking send through fetch gets a record id: ${sent}`);
+        if (sent !== "ame-script: pass") console.log(log.slice(-20).join("\n"));
+        const board = await fetch(`${ranking.url}/classes/Zikan?limit=10`, { headers: { "X-Ame-Application-Key": ranking.key } })
+          .then((r) => r.json()).catch((e) => ({ error: String(e) }));
+        const rows = Array.isArray(board.results) ? board.results.length : -1;
+        check(rows === 1, `the server has the page's record on its board (${rows} rows${ranking.log() ? "; server: " + ranking.log().trim().split("\n").pop() : ""})`);
+        await context.close();
+      } finally {
+        ranking.stop();
+      }
+    }
+
+    // 6. Every scenario through the test hook.
     const names = fs.readdirSync(scenarios).filter((n) => n.endsWith(".ame")).sort();
     for (const name of names) {
       if (only && only !== "scenarios" && only !== name) continue;
@@ -415,7 +478,7 @@ async function main() {
       await context.close();
     }
 
-    // 6. Frames per second on "Ame" with the heavy rain (seed 1 draws it, as on the desktop),
+    // 7. Frames per second on "Ame" with the heavy rain (seed 1 draws it, as on the desktop),
     // with the CPU of every Chromium process, and the desktop game's beside it.
     if (only === "fps") {
       const { context, page } = await newPage(browser);
