@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_stats.h"
 #include "app/save_notice.h"
 #include "core/game.h"
 #include "platform/ads/desktop_ads.h"
@@ -44,7 +45,15 @@ class GameApp {
 
   // Loads the first screen ("Title").
   void Start();
-  void Frame(float dt) { engine_->Frame(dt); }
+  // One logic step and its drawing (the scripted driver, tests, benchmarks). In real time
+  // a step with time in it waits for its turn 1/60 s after the last one.
+  void Frame(float dt);
+  // Scripts in a visible window run as the game does, a step every 1/60 s, not flat out.
+  void set_real_time(bool on) { real_time_ = on; }
+  // Every present from now on is written to `stats` (`--frame-stats`).
+  void RecordFrames(std::unique_ptr<FrameStatsWriter> stats);
+  // After a present, with the SDL performance counter when its frame's logic began.
+  void AfterPresent(uint64_t work_began);
 
   Engine& engine() { return *engine_; }
   Game& game() { return *game_; }
@@ -90,6 +99,9 @@ class GameApp {
   std::unique_ptr<SaveNotice> save_notice_;  // an overlay of the engine: the same
   std::unique_ptr<Game> game_;
   std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<FrameStatsWriter> frame_stats_;
+  bool real_time_ = false;
+  uint64_t next_step_ = 0;  // SDL performance counter; 0 before the first step in real time
   FixedDisplay* fixed_display_ = nullptr;
   FixedTimeText* fixed_time_ = nullptr;
   RecordingBrowser* recording_browser_ = nullptr;

@@ -21,10 +21,15 @@ constexpr const char* kUsage =
     "           [--ranking-endpoint URL] [--banner-fill fill|fail]\n"
     "           [--video supported|unsupported|nostock|fail]\n"
     "           [--measure-startup] [--quit-after SECONDS] [--renderer auto|gpu|software]\n"
+    "           [--frame-stats FILE] [--real-time]\n"
     "  --measure-startup  tap the title at once and print when the first \"Ame\" frame is shown\n"
     "  --quit-after S     quit S seconds after that frame (or after start without --measure-startup)\n"
     "  --renderer R       who paints: the GPU, the software compositor, or auto (the GPU when GL\n"
-    "                     runs on a real one; headless runs take auto as software)\n";
+    "                     runs on a real one; headless runs take auto as software)\n"
+    "  --frame-stats FILE write each present's time and what its frame did (saves, screen loads,\n"
+    "                     pictures prepared or resampled, tracks started); tools/frame_stats.py\n"
+    "                     reads it\n"
+    "  --real-time        a script in a visible window runs a step every 1/60 s, as the game does\n";
 
 struct CommandLine {
   bool headless = false;
@@ -41,6 +46,8 @@ struct CommandLine {
   // Timing from outside (tools/measure_performance.sh); windowed game only.
   bool measure_startup = false;
   double quit_after = 0;
+  std::string frame_stats;
+  bool real_time = false;
 };
 
 bool ParseCommandLine(int argc, char** argv, CommandLine* out, std::string* error) {
@@ -103,6 +110,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
         *error = "--renderer must be auto, gpu or software";
         return false;
       }
+    } else if (arg == "--frame-stats") {
+      if (!value(&out->frame_stats)) return false;
+    } else if (arg == "--real-time") {
+      out->real_time = true;
     } else if (arg == "--measure-startup") {
       out->measure_startup = true;
     } else if (arg == "--quit-after") {
@@ -121,6 +132,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* out, std::string* erro
       *error = "unknown option " + arg;
       return false;
     }
+  }
+  if (out->real_time && (out->headless || out->script.empty())) {
+    *error = "--real-time is for a script in a visible window (--script FILE without --headless)";
+    return false;
   }
   if (out->headless && out->script.empty()) {
     *error = "--headless needs --script FILE";
@@ -208,6 +223,16 @@ int main(int argc, char** argv) {
       return 2;
     }
     app->SetRenderer(std::move(renderer));
+    if (!cli.frame_stats.empty()) {
+      std::unique_ptr<ame::FrameStatsWriter> stats = ame::FrameStatsWriter::Open(cli.frame_stats, &error);
+      if (!stats) {
+        std::fprintf(stderr, "ame: %s\n", error.c_str());
+        SDL_Quit();
+        return 2;
+      }
+      app->RecordFrames(std::move(stats));
+    }
+    app->set_real_time(cli.real_time);
     app->Start();
     if (scripted) {
       app->Frame(cli.dt);  // the title screen is up when the script begins

@@ -97,6 +97,7 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
       }
       if (engine.loads() != loads_before) input.ScreenChanged();
       engine.DrawFrame();
+      app.AfterPresent(now);
       if (!probe.AfterFrame(engine)) break;
     }
     // With vsync the present has already waited for the display, unless the driver

@@ -31,6 +31,7 @@ AudioSystem::~AudioSystem() {
     if (source->voice_ >= 0) backend_.Stop(source->voice_);
     source->voice_ = -1;
     source->start_requested_ = false;
+    if (source->group_ == "BGM" && !source->clip_.empty()) ++tracks_started_;
     source->system_ = nullptr;
   }
 }

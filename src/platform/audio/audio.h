@@ -68,6 +68,8 @@ class AudioSystem {
   // Once per frame: starts voices requested this frame by sources still alive, pushes
   // volumes to the device, frees the clips no attached source names and advances it.
   void Update(float dt);
+  // Music tracks (the BGM group) started since the start, voiced or silent.
+  uint64_t tracks_started() const { return tracks_started_; }
 
   void Attach(AudioSource* source);
   void Detach(AudioSource* source);
@@ -90,6 +92,7 @@ class AudioSystem {
   std::map<std::string, float> parameters_;
   std::map<std::string, int> clips_;
   std::vector<AudioSource*> sources_;
+  uint64_t tracks_started_ = 0;
 };
 
 class AudioSource : public Component {

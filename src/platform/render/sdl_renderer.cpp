@@ -324,6 +324,7 @@ void SdlRenderer::PrepareScreen(const std::vector<Element*>& roots) {
   if (any == nullptr || any->engine().loads() == prepared_load_) return;
   prepared_load_ = any->engine().loads();
   CollectScreenPictures(roots, mapping_, text_.get(), &screen_pictures_);
+  preparing_ = true;
   for (const PictureUse& use : screen_pictures_) {
     if (gpu_) {
       gpu_->Resolve(use.path);
@@ -334,6 +335,7 @@ void SdlRenderer::PrepareScreen(const std::vector<Element*>& roots) {
     if (const Sized* sized = SizedFor(use.path, *picture, use.w, use.h))
       const_cast<Sized*>(sized)->prepared_for_load = prepared_load_ + 1;
   }
+  preparing_ = false;
 }
 
 void SdlRenderer::TakeSteps() {
@@ -454,6 +456,7 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
   SDL_Surface* source = Decoded(path, picture, half.present && w <= half.w && h <= half.h ? 1 : 0);
   if (source == nullptr) return nullptr;
   pixels_resampled_ += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+  ++(preparing_ ? pictures_prepared_ : pictures_resampled_);
   Sized sized;
   sized.w = w;
   sized.h = h;

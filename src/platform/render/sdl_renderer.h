@@ -87,6 +87,10 @@ class SdlRenderer : public Renderer, private PictureResolver {
   // Pixels of pictures resampled to a new drawn size since the start (the compositor's
   // costly step when a panel first shows).
   uint64_t pixels_resampled() const { return pixels_resampled_; }
+  // Pictures resampled to a new drawn size since the start: while a screen load prepares
+  // its pictures, and as they were first drawn.
+  uint64_t pictures_prepared() const { return pictures_prepared_; }
+  uint64_t pictures_resampled() const { return pictures_resampled_; }
   // Checking mode for tests: every frame is also painted whole, and the pixels where the
   // changed-rectangle frame differed from it are counted (a rectangle missed).
   void set_verify_damage(bool on) { verify_damage_ = on; }
@@ -201,6 +205,9 @@ class SdlRenderer : public Renderer, private PictureResolver {
   std::vector<std::pair<uint32_t, uint32_t>> pairs_;
   int64_t painted_pixels_ = 0;
   uint64_t pixels_resampled_ = 0;
+  uint64_t pictures_prepared_ = 0;
+  uint64_t pictures_resampled_ = 0;
+  bool preparing_ = false;
   uint64_t prepared_load_ = UINT64_MAX;
   std::vector<PictureUse> screen_pictures_;
   bool verify_damage_ = false;
