@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   const bool scripted = !cli.script.empty();
   options.deterministic = scripted;
   options.seed = cli.seed_given ? cli.seed : (scripted ? 1u : static_cast<uint32_t>(SDL_GetPerformanceCounter()));
-  options.real_audio = !scripted;
+  options.real_audio = !scripted || cli.real_time;  // a real-time run plays its music as the game does
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     std::fprintf(stderr, "ame: cannot start SDL: %s\n", SDL_GetError());

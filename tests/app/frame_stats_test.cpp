@@ -150,6 +150,7 @@ TEST(DriverFrameStatsTest, AScriptedRunRecordsTheLoadsAndTheTrackItCauses) {
   for (const std::string& line : lines)
     if (line.find("load=Ame") != std::string::npos) ame_line = line;
   EXPECT_NE(ame_line.find("prepare="), std::string::npos) << ame_line;
+  EXPECT_NE(ame_line.find("track=1"), std::string::npos) << "the stage's music starts with it: " << ame_line;
   // The title frame, the tap's frame (notice and stage load) and three more.
   EXPECT_GE(lines.size(), 2u + 5u);
 }

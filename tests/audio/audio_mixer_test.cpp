@@ -284,6 +284,30 @@ TEST_F(AudioSceneTest, StopAndPlayAgainRestartWithOneVoice) {
   EXPECT_FALSE(s->IsPlaying());
 }
 
+// A music track counts when its voice starts (in the frame, playable or silent); sounds,
+// a source without a clip and one discarded before its frame do not.
+TEST_F(AudioSceneTest, TracksStartedCountsMusicWhenItStarts) {
+  EXPECT_EQ(audio_.tracks_started(), 0u);
+  AudioSource* music = AddSource("Music", SourceOptions{.group = "BGM"});
+  EXPECT_EQ(audio_.tracks_started(), 0u) << "not before the frame";
+  engine_->Frame(kDt);
+  EXPECT_EQ(audio_.tracks_started(), 1u);
+  Run(0.5);
+  EXPECT_EQ(audio_.tracks_started(), 1u) << "a track playing on is not started again";
+  AddSource("Rain");
+  AddSource("Empty", SourceOptions{.clip = "", .group = "BGM"});
+  AudioSource* gone = AddSource("Gone", SourceOptions{.group = "BGM"});
+  engine_->Discard(&gone->owner());
+  engine_->Frame(kDt);
+  EXPECT_EQ(audio_.tracks_started(), 1u);
+  music->Play();
+  engine_->Frame(kDt);
+  EXPECT_EQ(audio_.tracks_started(), 2u);
+  AddSource("Missing", SourceOptions{.clip = "sounds/none.ogg", .group = "BGM"});
+  engine_->Frame(kDt);
+  EXPECT_EQ(audio_.tracks_started(), 3u) << "a track that cannot be read still counts";
+}
+
 TEST_F(AudioSceneTest, SourceWithoutPlayOnAwakeWaitsForPlay) {
   AudioSource* s = AddSource("Tap", SourceOptions{.play_on_awake = false});
   EXPECT_FALSE(s->IsPlaying());

@@ -31,7 +31,6 @@ AudioSystem::~AudioSystem() {
     if (source->voice_ >= 0) backend_.Stop(source->voice_);
     source->voice_ = -1;
     source->start_requested_ = false;
-    if (source->group_ == "BGM" && !source->clip_.empty()) ++tracks_started_;
     source->system_ = nullptr;
   }
 }
@@ -80,6 +79,7 @@ void AudioSystem::Update(float dt) {
     source->voice_ = clip < 0 ? -1 : backend_.Play(clip, source->loop_, gain);
     source->silent_left_ = 0.0;
     if (source->voice_ < 0 && !source->clip_.empty()) PlaySilently(*source, clip);
+    if (source->group_ == "BGM" && !source->clip_.empty()) ++tracks_started_;
   }
   for (AudioSource* source : sources_) {
     if (source->silent_left_ > 0.0) {
