@@ -3,12 +3,14 @@
 // an episode fades the music out.
 #include "audio/sound_player.h"
 #include "core/btn.h"
+#include "core/screens.h"
 
 namespace ame {
 
 void Btn::SceneF() {
   state().Ame.SceneF = true;
   Sound::BGMFade1(game());
+  PrepareScreenAhead(game(), Screen::Story);
 }
 
 void Btn::StoryF1() { Sound2::BGMFade1(game()); }

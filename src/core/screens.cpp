@@ -8,6 +8,8 @@ namespace ame {
 
 void LoadScreen(Game& game, Screen screen) { game.engine.LoadScreen(std::string(ScreenName(screen))); }
 
+void PrepareScreenAhead(Game& game, Screen screen) { game.engine.PrepareScreenAhead(std::string(ScreenName(screen))); }
+
 std::vector<std::string> CheckScreenFiles(const std::vector<std::string>& file_names) {
   std::vector<std::string> problems;
   for (std::string_view name : kScreenNames)

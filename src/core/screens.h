@@ -20,6 +20,8 @@ constexpr std::string_view ScreenName(Screen screen) { return kScreenNames[stati
 
 // Requests the screen for the next frame (the code that asks runs on to its end).
 void LoadScreen(Game& game, Screen screen);
+// The screen will be loaded after a fade: its pictures are made ready in the meantime.
+void PrepareScreenAhead(Game& game, Screen screen);
 
 // Problems with the screen files found: a screen of the table without a file, or a file
 // that is no screen of the table. Empty when they agree.

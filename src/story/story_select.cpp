@@ -126,6 +126,7 @@ void Btn::Backpade() {
     state().Ame.SceneF = true;
     s.FadeF = false;
     Sound::BGMFade1(game());
+    PrepareScreenAhead(game(), Screen::Ame);
     return;
   }
   s.Page -= 1;

@@ -1,6 +1,7 @@
 // The renderer repaints only the rectangles that changed. Here every frame of real play on
 // the shipped screens is also painted whole, and the two must agree to the pixel: a moved
-// drop, a new label, a panel that opens or closes, a fade, a resized window.
+// drop, a new label, a panel that opens or closes, a fade (the rain moving under it on the
+// stage), a resized window.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,21 @@ TEST_F(ChangedRectRenderTest, RenderEveryFrameOfStageOneMatchesAWholeRepaint) {
   RunFor(*app_, 0.5);
   renderer_->SetWindowSize(540, 960);
   RunFor(*app_, 0.5);
+  EXPECT_EQ(renderer_->damage_mismatches(), 0);
+}
+
+// The episode list fades in under a black veil: each frame of the fade is the list kept in
+// a buffer with the veil blended over, and must equal the whole list painted under it.
+TEST_F(ChangedRectRenderTest, RenderEveryFrameOfTheEpisodeListsFadeMatchesAWholeRepaint) {
+  app_->engine().LoadScreen("Story");
+  const uint64_t before = renderer_->veil_frames();
+  RunFor(*app_, 0.5);
+  EXPECT_GT(renderer_->veil_frames() - before, 25u) << "the fade's frames blend the kept list";
+  RunFor(*app_, 1.5);  // past the end of the fade: the list alone
+  EXPECT_EQ(renderer_->damage_mismatches(), 0);
+  const uint64_t settled = renderer_->veil_frames();
+  RunFor(*app_, 0.5);
+  EXPECT_EQ(renderer_->veil_frames(), settled) << "a dimmer that stays still is painted as usual";
   EXPECT_EQ(renderer_->damage_mismatches(), 0);
 }
 

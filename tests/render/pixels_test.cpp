@@ -47,12 +47,18 @@ TEST(PixelsTest, RowsMatchTheOnePixelArithmetic) {
         ASSERT_EQ(got[i], want) << "BlendRow n=" << n << " i=" << i;
       }
 
-      const Tint fade{255, 255, 255, alpha};
-      got = dst;
-      BlendRowTinted(got.data(), src.data(), n, fade);
-      for (int i = 0; i < n; ++i) {
-        const uint32_t want = (src[i] >> 24) == 0 ? dst[i] : Over(Apply(fade, src[i]), dst[i]);
-        ASSERT_EQ(got[i], want) << "BlendRowTinted n=" << n << " i=" << i;
+      // An alpha-only tint (the rain), a colour tint opaque and faded (the locked cards).
+      const Tint tints[] = {{255, 255, 255, alpha},
+                            {static_cast<uint32_t>(byte(random)), static_cast<uint32_t>(byte(random)), 224, 255},
+                            {199, 209, static_cast<uint32_t>(byte(random)), alpha}};
+      for (const Tint& tint : tints) {
+        got = dst;
+        BlendRowTinted(got.data(), src.data(), n, tint);
+        for (int i = 0; i < n; ++i) {
+          const uint32_t want = (src[i] >> 24) == 0 ? dst[i] : Over(Apply(tint, src[i]), dst[i]);
+          ASSERT_EQ(got[i], want) << "BlendRowTinted n=" << n << " i=" << i << " tint " << tint.r << " " << tint.g
+                                  << " " << tint.b << " " << tint.a;
+        }
       }
 
       const uint32_t colour = Premultiply((alpha << 24) | 0x336699u);

@@ -1,6 +1,7 @@
-// Pictures a screen may show are made ready when it loads: opening the shop or the
-// settings, a fairy appearing, the reload after a purchase or after the fairy is tapped
-// resample no panel or popup on the compositor (a resample is what made such a frame
+// Pictures a screen may show are made ready when it loads (or during the fade before it):
+// opening the shop or the settings, a fairy appearing, the reload after a purchase or after
+// the fairy is tapped, the move to the episode list and back resample no panel or popup on
+// the compositor (a resample is what made such a frame
 // long; only new rain streaks of a few hundred pixels each are made as they fall), and the
 // GPU painter has a texture for each picture before it is first shown.
 #include <gtest/gtest.h>
@@ -71,6 +72,38 @@ TEST_P(ScreenPreparationRenderTest, PanelsFairiesAndReloadsFindTheirPicturesRead
     const uint64_t before = Prepared();
     for (const std::string& line : step.lines) Line(line);
     EXPECT_LE(Prepared() - before, Allowed()) << step.what;
+  }
+}
+
+// The moves to the episode list and back begin with a fade of two seconds or more; the
+// screen's pictures are made ready during it, so the frame that loads the screen makes
+// none but the rain's streaks, whose sizes the rain picks as it starts. The stay on the
+// list is longer than an unused size is kept, so that the way back finds the stage's
+// backgrounds and panels gone unless they were prepared again.
+TEST_P(ScreenPreparationRenderTest, TheEpisodeListAndTheWayBackArePreparedBeforeTheirLoad) {
+  struct Move {
+    const char* what;
+    const char* press;
+    const char* screen;
+    uint64_t streaks;  // rain streaks the load's frame may still make (their sizes come with the rain)
+  };
+  const Move moves[] = {
+      {"the move to the episode list", "tap StoryButton", "Story", 8},
+      {"the way back to the stage", "tap-handler Backpade", "Ame", 26},
+  };
+  for (const Move& move : moves) {
+    Line(move.press);
+    uint64_t before = Prepared();
+    int frames = 0;
+    for (; app_->engine().screen_name() != move.screen && frames < 600; ++frames) {
+      before = Prepared();
+      Line("frames 1");
+    }
+    ASSERT_EQ(app_->engine().screen_name(), move.screen) << move.what;
+    EXPECT_GT(frames, 60) << move.what << ": the load comes after a fade";
+    const uint64_t allowed = renderer_->gpu() ? 0 : move.streaks * 16 * 60;
+    EXPECT_LE(Prepared() - before, allowed) << move.what << ": made on the frame of the load";
+    Line("wait 7");
   }
 }
 

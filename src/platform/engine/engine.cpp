@@ -65,6 +65,19 @@ Engine::~Engine() {
 
 void Engine::LoadScreen(std::string name) { pending_load_ = std::move(name); }
 
+void Engine::PrepareScreenAhead(const std::string& name) {
+  if (renderer_ == nullptr) return;
+  // Components seed their own randomness from their id: the tree built here, gone before
+  // anything saw it, must leave the ids of the real load as they would have been.
+  const uint64_t next_id = next_component_id_;
+  std::string error;
+  // A screen that cannot be built says so when it is loaded.
+  std::unique_ptr<Element> tree = loader_.Build(*this, name, &error);
+  if (tree) renderer_->PrepareAhead(*tree);
+  tree.reset();
+  next_component_id_ = next_id;
+}
+
 std::vector<Element*> Engine::Roots() const {
   std::vector<Element*> roots;
   roots.reserve(1 + survivors_.size() + overlays_.size());

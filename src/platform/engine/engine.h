@@ -45,6 +45,10 @@ class Renderer {
   // True when presenting a frame waits for the display's refresh (vsync), so the frame
   // loop needs no pause of its own.
   virtual bool WaitsForDisplay() const { return false; }
+  // A screen that is about to load (a tree built from its file, not in the scene and gone
+  // after the call): a renderer may make its pictures ready over the next frames, so that
+  // the load itself finds them ready.
+  virtual void PrepareAhead(Element& /*screen_root*/) {}
 };
 
 // Something drawn above every screen that belongs to a service, not to a screen
@@ -73,6 +77,9 @@ class Engine {
   // Records the request; the code that asked runs on. Applied before the next frame.
   // If two loads are requested in one frame, the last one wins.
   void LoadScreen(std::string name);
+  // A load that will be asked for soon (after a fade): the renderer gets the screen's tree
+  // now to make its pictures ready beforehand. Nothing of the scene changes.
+  void PrepareScreenAhead(const std::string& name);
   const std::string& screen_name() const { return screen_name_; }
   bool load_pending() const { return pending_load_.has_value(); }
   Element* screen_root() const { return screen_.get(); }

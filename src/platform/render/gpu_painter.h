@@ -41,6 +41,8 @@ class GpuPainter : public PictureResolver {
   GpuPainter& operator=(const GpuPainter&) = delete;
 
   uint32_t Resolve(const std::string& path) override;
+  // Whether Resolve has already been asked for the path (its texture made or found missing).
+  bool Resolved(const std::string& path) const { return ids_.count(path) != 0; }
   void Paint(const DrawList& list, const GlyphCache& glyphs);
   // The last frame as 32-bit ARGB pixels; false before the first.
   bool ReadFrame(std::vector<uint32_t>* argb, int* width, int* height);

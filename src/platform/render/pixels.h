@@ -139,14 +139,25 @@ inline void BlendRowTinted(uint32_t* d, const uint32_t* s, int n, const Tint& t)
   int i = 0;
 #if defined(__SSE2__)
   if (n >= 4) {
-    // Four at a time for the alpha-only tint (the rain); a colour tint is rounded twice
-    // per channel in Apply and stays on the one-pixel path below.
+    // Four at a time. The alpha-only tint (the rain) is one scale; a colour tint (the
+    // locked cards) is rounded twice per channel as in Apply: by its colour (the alpha
+    // channel by 255, which keeps it), then every channel by its alpha.
+    const __m128i by_alpha = _mm_set1_epi16(static_cast<short>(t.a));
     if (t.white()) {
-      const __m128i f = _mm_set1_epi16(static_cast<short>(t.a));
       for (; i + 4 <= n; i += 4) {
         const __m128i p = simd::Load(s + i);
         if (simd::AlphaIs(p, 0) == 0xF) continue;
-        simd::Store(d + i, simd::Over4(simd::Scale4(p, f), simd::Load(d + i)));
+        simd::Store(d + i, simd::Over4(simd::Scale4(p, by_alpha), simd::Load(d + i)));
+      }
+    } else {
+      const __m128i by_colour = _mm_setr_epi16(static_cast<short>(t.b), static_cast<short>(t.g), static_cast<short>(t.r),
+                                               255, static_cast<short>(t.b), static_cast<short>(t.g),
+                                               static_cast<short>(t.r), 255);
+      for (; i + 4 <= n; i += 4) {
+        const __m128i p = simd::Load(s + i);
+        if (simd::AlphaIs(p, 0) == 0xF) continue;
+        const __m128i tinted = simd::Scale4(simd::Scale4(p, by_colour), by_alpha);
+        simd::Store(d + i, simd::Over4(tinted, simd::Load(d + i)));
       }
     }
   }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/render/picture_decoder.h"
 #include "platform/text/font_finder.h"
 #include "platform/text/font_library.h"
 
@@ -30,6 +31,9 @@ constexpr uint64_t kKeepSizedFrames = 300;
 // Sizes one picture may hold at once (the rain drops come in a couple of hundred).
 constexpr size_t kMaxSizesPerPicture = 512;
 constexpr int kBandRows = 64;
+// Frames a picture prepared ahead waits for the decoder's thread before it is decoded on
+// the game thread after all.
+constexpr int kAheadWaitFrames = 2;
 // A picture is resampled to its drawn size; beyond this (64 MB) it is not drawn at all.
 constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 
@@ -169,6 +173,7 @@ bool SdlRenderer::ChoosePainter(std::string* error) {
 
 SdlRenderer::~SdlRenderer() {
   SDL_DelEventWatch(&SdlRenderer::WatchWindowEvents, this);
+  decoder_.reset();
   builder_.reset();
   gpu_.reset();
   text_.reset();
@@ -281,6 +286,7 @@ void SdlRenderer::ChooseCanvas() {
 void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   UpdateMapping();
   PrepareScreen(roots);
+  PrepareNextAhead();
   const auto start = std::chrono::steady_clock::now();
   builder_->Build(roots, mapping_, &list_);
   build_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -294,14 +300,27 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
   TakeSteps();
 
   const SDL_Rect window{0, 0, frame_w_, frame_h_};
+  if (repaint_all_ || !has_frame_) DropUnderVeil();
+  const int veil = has_frame_ ? FadingVeil() : -1;
   Damage damage;
-  if (repaint_all_ || !has_frame_) damage.everything = true;
-  else damage = FindDamage(previous_summaries_, summaries_, window);
-
-  painted_pixels_ = 0;
-  if (damage.everything) damage.rects.assign(1, window);
-  PaintRects(damage.rects);
-  if (verify_damage_ && has_frame_ && !damage.everything) VerifyDamage();
+  if (veil >= 0) {
+    damage = PaintUnderVeil(static_cast<size_t>(veil), window);
+  } else {
+    if (veil_frame_) {
+      // The veil has gone (the fade ended), or it stays still now.
+      const bool gone = std::none_of(summaries_.begin(), summaries_.end(),
+                                     [&](const StepSummary& step) { return step.key == veil_key_; });
+      if (gone) LiftVeil();
+      else DropUnderVeil();
+    }
+    if (repaint_all_ || !has_frame_) damage.everything = true;
+    else damage = FindDamage(previous_summaries_, summaries_, window);
+    painted_pixels_ = 0;
+    if (damage.everything) damage.rects.assign(1, window);
+    PaintRects(damage.rects);
+  }
+  // Under a veil the rectangles painted into its buffer are checked too.
+  if (verify_damage_ && has_frame_ && (!damage.everything || (veil >= 0 && under_partial_))) VerifyDamage();
   has_frame_ = true;
   repaint_all_ = false;
   Present(damage);
@@ -323,6 +342,10 @@ void SdlRenderer::PrepareScreen(const std::vector<Element*>& roots) {
     if (r != nullptr) any = r;
   if (any == nullptr || any->engine().loads() == prepared_load_) return;
   prepared_load_ = any->engine().loads();
+  // The load makes ready whatever is still missing; a screen prepared ahead is done with.
+  ahead_.clear();
+  ahead_next_ = 0;
+  decoder_->Clear();
   CollectScreenPictures(roots, mapping_, text_.get(), &screen_pictures_);
   preparing_ = true;
   for (const PictureUse& use : screen_pictures_) {
@@ -334,6 +357,65 @@ void SdlRenderer::PrepareScreen(const std::vector<Element*>& roots) {
     if (picture == nullptr || static_cast<int64_t>(use.w) * use.h > kMaxPicturePixels) continue;
     if (const Sized* sized = SizedFor(use.path, *picture, use.w, use.h))
       const_cast<Sized*>(sized)->prepared_for_load = prepared_load_ + 1;
+  }
+  preparing_ = false;
+}
+
+SdlRenderer::PictureFile* SdlRenderer::AheadFile(const PictureUse& use) {
+  Picture* picture = LoadPicture(use.path);
+  if (picture == nullptr || static_cast<int64_t>(use.w) * use.h > kMaxPicturePixels) return nullptr;
+  if (picture->sized.count(SizeKey(use.w, use.h)) != 0) return nullptr;  // ready already
+  PictureFile& half = picture->files[1];
+  return &picture->files[half.present && use.w <= half.w && use.h <= half.h ? 1 : 0];
+}
+
+void SdlRenderer::PrepareAhead(Element& screen_root) {
+  // No glyphs: the tree is gone after this call, and the text painter keeps layouts by label.
+  CollectScreenPictures({&screen_root}, mapping_, nullptr, &ahead_);
+  ahead_next_ = 0;
+  ahead_waits_ = 0;
+  ahead_from_frame_ = frame_count_ + 1;  // the frame that asked has built the tree already
+  if (gpu_) return;
+  for (const PictureUse& use : ahead_)
+    if (PictureFile* file = AheadFile(use); file != nullptr && file->decoded == nullptr) decoder_->Request(file->path);
+}
+
+void SdlRenderer::PrepareNextAhead() {
+  if (frame_count_ < ahead_from_frame_) return;
+  preparing_ = true;
+  while (ahead_next_ < ahead_.size()) {
+    const PictureUse& use = ahead_[ahead_next_];
+    if (gpu_) {
+      ++ahead_next_;
+      if (gpu_->Resolved(use.path)) continue;
+      gpu_->Resolve(use.path);
+      break;
+    }
+    PictureFile* file = AheadFile(use);
+    if (file == nullptr) {
+      ++ahead_next_;
+      continue;
+    }
+    // Its pixels are still being decoded: the next frame looks again, for a few frames
+    // (frames run back to back in a script; the game's are 16.7 ms apart).
+    SDL_Surface* unused = nullptr;
+    if (file->decoded == nullptr && decoder_->Take(file->path, &unused) == PictureDecoder::State::Pending &&
+        ++ahead_waits_ <= kAheadWaitFrames)
+      break;
+    ahead_waits_ = 0;
+    if (unused != nullptr) {
+      // Taken: it becomes the file's pixels for this frame, as if decoded here.
+      file->decoded = unused;
+      file->present = true;
+      file->w = unused->w;
+      file->h = unused->h;
+      decoded_this_frame_.push_back(file);
+    }
+    ++ahead_next_;
+    Picture* picture = LoadPicture(use.path);
+    const uint64_t before = pictures_prepared_;
+    SizedFor(use.path, *picture, use.w, use.h);
+    if (pictures_prepared_ != before) break;  // one resample a frame
   }
   preparing_ = false;
 }
@@ -412,9 +494,9 @@ SdlRenderer::Picture* SdlRenderer::LoadPicture(const std::string& path) {
 SDL_Surface* SdlRenderer::Decoded(const std::string& path, Picture& picture, int index) {
   PictureFile& file = picture.files[index];
   if (file.decoded) return file.decoded;
-  SDL_Surface* loaded = IMG_Load(file.path.c_str());
-  SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-  if (loaded) SDL_FreeSurface(loaded);
+  // Decoded ahead on the decoder's thread, or here and now.
+  SDL_Surface* argb = nullptr;
+  if (decoder_->Take(file.path, &argb) != PictureDecoder::State::Ready) argb = DecodePremultiplied(file.path);
   if (argb == nullptr && index == 1) {
     Log("image '" + path + "': its half-size file is unreadable (" + IMG_GetError() + "); using the full one");
     file.present = false;
@@ -424,11 +506,6 @@ SDL_Surface* SdlRenderer::Decoded(const std::string& path, Picture& picture, int
     Log("missing image '" + path + "' (" + IMG_GetError() + "); drawn as a magenta box");
     picture.missing = true;
     return nullptr;
-  }
-  // Premultiplied before any resampling, so transparent edges blend to nothing, not to black.
-  for (int y = 0; y < argb->h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(argb->pixels) + y * argb->pitch);
-    for (int x = 0; x < argb->w; ++x) row[x] = pixels::Premultiply(row[x]);
   }
   file.decoded = argb;
   file.present = true;
@@ -566,6 +643,94 @@ void SdlRenderer::PaintRects(const std::vector<SDL_Rect>& rects) {
   }
   for (const auto& [i, r] : pairs_)
     if (static_cast<int>(i) >= lowest_[r]) Paint(steps_[i], rects[r]);
+}
+
+int SdlRenderer::FadingVeil() const {
+  const SDL_Rect& l = list_.layout;
+  if (l.w <= 0 || l.h <= 0) return -1;
+  for (size_t i = steps_.size(); i-- > 0;) {
+    const Step& step = steps_[i];
+    const uint32_t alpha = step.colour >> 24;
+    const SDL_Rect& b = step.bounds;
+    if (step.kind != StepKind::Fill || alpha == 0 || alpha == 255 || b.x > l.x || b.y > l.y ||
+        b.x + b.w < l.x + l.w || b.y + b.h < l.y + l.h)
+      continue;
+    // The topmost such fill, and only while it changes: a dimmer that stays as it is costs
+    // nothing to leave in the usual painting.
+    for (const StepSummary& before : previous_summaries_)
+      if (before.key == summaries_[i].key) return before.signature != summaries_[i].signature ? static_cast<int>(i) : -1;
+    return -1;
+  }
+  return -1;
+}
+
+Damage SdlRenderer::PaintUnderVeil(size_t veil_index, const SDL_Rect& window) {
+  // What changed under the veil is painted into the buffer under it, the usual way.
+  std::vector<Step> over(steps_.begin() + static_cast<std::ptrdiff_t>(veil_index), steps_.end());
+  std::vector<StepSummary> over_summaries(summaries_.begin() + static_cast<std::ptrdiff_t>(veil_index),
+                                          summaries_.end());
+  steps_.resize(veil_index);
+  summaries_.resize(veil_index);
+  const size_t size = static_cast<size_t>(frame_w_) * static_cast<size_t>(frame_h_);
+  Damage under;
+  if (!under_valid_ || under_.size() != size) {
+    if (under_.size() != size) under_ = PixelBuffer(size);
+    under.everything = true;
+  } else {
+    under = FindDamage(under_summaries_, summaries_, window);
+  }
+  if (under.everything) under.rects.assign(1, window);
+  uint32_t* const canvas = canvas_;
+  const size_t stride = canvas_stride_;
+  canvas_ = under_.data();
+  canvas_stride_ = static_cast<size_t>(frame_w_);
+  PaintRects(under.rects);
+  canvas_ = canvas;
+  canvas_stride_ = stride;
+  under_valid_ = true;
+  under_partial_ = !under.everything;
+  under_summaries_ = summaries_;
+  steps_.insert(steps_.end(), over.begin(), over.end());
+  summaries_.insert(summaries_.end(), over_summaries.begin(), over_summaries.end());
+  veil_frame_ = true;
+  veil_key_ = over_summaries.front().key;
+  ++veil_frames_;
+
+  // The frame where it changed is that buffer, the veil blended over it and what lies
+  // above the veil (the banners) painted on top.
+  Damage damage;
+  if (repaint_all_ || !has_frame_) damage.everything = true;
+  else damage = FindDamage(previous_summaries_, summaries_, window);
+  if (damage.everything) damage.rects.assign(1, window);
+  painted_pixels_ = 0;
+  for (const SDL_Rect& r : damage.rects) {
+    painted_pixels_ += static_cast<int64_t>(r.w) * r.h;
+    for (int y = r.y; y < r.y + r.h; ++y)
+      std::memcpy(canvas_ + static_cast<size_t>(y) * canvas_stride_ + static_cast<size_t>(r.x),
+                  &under_[static_cast<size_t>(y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(r.x)],
+                  static_cast<size_t>(r.w) * 4);
+    for (const Step& step : over)
+      if (RectsOverlap(step.bounds, r)) Paint(step, r);
+  }
+  return damage;
+}
+
+void SdlRenderer::LiftVeil() {
+  // The frame under the veil becomes the canvas, and this frame's changes count from it.
+  for (int y = 0; y < frame_h_; ++y)
+    std::memcpy(canvas_ + static_cast<size_t>(y) * canvas_stride_, &under_[static_cast<size_t>(y) * static_cast<size_t>(frame_w_)],
+                static_cast<size_t>(frame_w_) * 4);
+  previous_summaries_ = std::move(under_summaries_);
+  present_all_ = true;
+  DropUnderVeil();
+}
+
+void SdlRenderer::DropUnderVeil() {
+  veil_frame_ = false;
+  under_valid_ = false;
+  under_partial_ = false;
+  under_ = PixelBuffer();
+  under_summaries_.clear();
 }
 
 void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {

@@ -26,6 +26,7 @@
 #include "platform/render/damage.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/gpu_painter.h"
+#include "platform/render/picture_decoder.h"
 #include "platform/render/pixel_buffer.h"
 #include "platform/render/pixels.h"
 #include "platform/render/screen_mapping.h"
@@ -62,6 +63,10 @@ class SdlRenderer : public Renderer, private PictureResolver {
   bool SaveScreenshot(const std::string& png_path) override;
   Vec2 WindowToLayout(int x, int y) const override;
   bool WaitsForDisplay() const override { return gpu_ != nullptr && config_.vsync && !config_.hidden; }
+  // The pictures of a screen about to load are made ready one a frame from the next frame
+  // on (a large background alone takes milliseconds to decode), so that the load's own
+  // frame finds them ready.
+  void PrepareAhead(Element& screen_root) override;
 
   // The last frame as 32-bit ARGB pixels, row after row.
   bool ReadFrame(std::vector<uint32_t>* argb, int* width, int* height);
@@ -94,6 +99,8 @@ class SdlRenderer : public Renderer, private PictureResolver {
   // Checking mode for tests: every frame is also painted whole, and the pixels where the
   // changed-rectangle frame differed from it are counted (a rectangle missed).
   void set_verify_damage(bool on) { verify_damage_ = on; }
+  // Frames composed from the kept frame under a fade's veil (see FadingVeil) since the start.
+  uint64_t veil_frames() const { return veil_frames_; }
   int64_t damage_mismatches() const { return damage_mismatches_; }
 
  private:
@@ -139,6 +146,12 @@ class SdlRenderer : public Renderer, private PictureResolver {
   // at its drawn size (a texture for the GPU painter), and hidden labels' glyphs rasterised,
   // so that a panel, a prompt or a popup opening later costs an ordinary frame.
   void PrepareScreen(const std::vector<Element*>& roots);
+  // One picture of the screen about to load (see PrepareAhead) that needs work, once the
+  // decoder has its pixels.
+  void PrepareNextAhead();
+  // The file a picture use of the screen about to load is made from; nullptr when it needs
+  // nothing (ready, missing or too large).
+  PictureFile* AheadFile(const PictureUse& use);
 
   using StepKind = DrawStepKind;
   // A draw-list step as the compositor paints it: pictures resampled to their drawn size
@@ -159,6 +172,16 @@ class SdlRenderer : public Renderer, private PictureResolver {
   // Painting.
   void Paint(const Step& step, const SDL_Rect& clip);
   void PaintRects(const std::vector<SDL_Rect>& rects);
+  // A fade's veil: a translucent fill over the whole layout whose opacity moves. While it
+  // does, the frame under it is kept in under_ (painted in full once, then only where it
+  // changes) and each frame is that buffer with the veil blended over and the few steps
+  // above the veil (the banners) painted on top, instead of every step under the veil
+  // painted again. The step index of the veil, or -1.
+  int FadingVeil() const;
+  Damage PaintUnderVeil(size_t veil_index, const SDL_Rect& window);
+  // The veil is gone: the canvas takes the frame under it.
+  void LiftVeil();
+  void DropUnderVeil();
   void VerifyDamage();
   static bool Covers(const Step& step, const SDL_Rect& rect);
   void Present(const Damage& damage);
@@ -204,12 +227,24 @@ class SdlRenderer : public Renderer, private PictureResolver {
   std::vector<int> lowest_;
   std::vector<std::pair<uint32_t, uint32_t>> pairs_;
   int64_t painted_pixels_ = 0;
+  PixelBuffer under_;  // the frame without the veil (frame_w_ pixels a row)
+  bool under_valid_ = false;
+  std::vector<StepSummary> under_summaries_;  // the steps under_ holds
+  bool under_partial_ = false;  // this frame painted only changed rectangles into under_
+  bool veil_frame_ = false;     // the last frame was painted as under_ and a veil
+  uint64_t veil_key_ = 0;       // that veil's step
+  uint64_t veil_frames_ = 0;
   uint64_t pixels_resampled_ = 0;
   uint64_t pictures_prepared_ = 0;
   uint64_t pictures_resampled_ = 0;
   bool preparing_ = false;
   uint64_t prepared_load_ = UINT64_MAX;
   std::vector<PictureUse> screen_pictures_;
+  std::vector<PictureUse> ahead_;  // of the screen about to load; those before ahead_next_ are ready
+  size_t ahead_next_ = 0;
+  uint64_t ahead_from_frame_ = 0;
+  int ahead_waits_ = 0;  // frames the next one has waited for its pixels
+  std::unique_ptr<PictureDecoder> decoder_ = std::make_unique<PictureDecoder>();
   bool verify_damage_ = false;
   int64_t damage_mismatches_ = 0;
   // The display: whether it needs the whole frame again.
