@@ -83,15 +83,21 @@ TEST_P(ScreenPreparationRenderTest, PanelsFairiesAndReloadsFindTheirPicturesRead
 TEST_P(ScreenPreparationRenderTest, TheEpisodeListAndTheWayBackArePreparedBeforeTheirLoad) {
   struct Move {
     const char* what;
+    const char* stay;  // on the screen before the press
     const char* press;
     const char* screen;
     uint64_t streaks;  // rain streaks the load's frame may still make (their sizes come with the rain)
   };
   const Move moves[] = {
-      {"the move to the episode list", "tap StoryButton", "Story", 8},
-      {"the way back to the stage", "tap-handler Backpade", "Ame", 26},
+      {"the move to the episode list", "wait 0", "tap StoryButton", "Story", 8},
+      // Past the keep time with the lead counted: pictures still kept at the press but
+      // not at the load are kept for it.
+      {"the way back after 3 s on the list", "wait 3", "tap-handler Backpade", "Ame", 26},
+      {"the move to the episode list again", "wait 3", "tap StoryButton", "Story", 8},
+      {"the way back after 7 s on the list", "wait 7", "tap-handler Backpade", "Ame", 26},
   };
   for (const Move& move : moves) {
+    Line(move.stay);
     Line(move.press);
     uint64_t before = Prepared();
     int frames = 0;
@@ -103,7 +109,6 @@ TEST_P(ScreenPreparationRenderTest, TheEpisodeListAndTheWayBackArePreparedBefore
     EXPECT_GT(frames, 60) << move.what << ": the load comes after a fade";
     const uint64_t allowed = renderer_->gpu() ? 0 : move.streaks * 16 * 60;
     EXPECT_LE(Prepared() - before, allowed) << move.what << ": made on the frame of the load";
-    Line("wait 7");
   }
 }
 

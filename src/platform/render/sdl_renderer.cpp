@@ -364,7 +364,12 @@ void SdlRenderer::PrepareScreen(const std::vector<Element*>& roots) {
 SdlRenderer::PictureFile* SdlRenderer::AheadFile(const PictureUse& use) {
   Picture* picture = LoadPicture(use.path);
   if (picture == nullptr || static_cast<int64_t>(use.w) * use.h > kMaxPicturePixels) return nullptr;
-  if (picture->sized.count(SizeKey(use.w, use.h)) != 0) return nullptr;  // ready already
+  auto it = picture->sized.find(SizeKey(use.w, use.h));
+  if (it != picture->sized.end()) {
+    // Ready already: kept from now on until the load, however long it was unused before.
+    it->second.last_used = frame_count_;
+    return nullptr;
+  }
   PictureFile& half = picture->files[1];
   return &picture->files[half.present && use.w <= half.w && use.h <= half.h ? 1 : 0];
 }
