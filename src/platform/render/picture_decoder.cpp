@@ -65,7 +65,7 @@ void PictureDecoder::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-    if (stop_) return;
+    if (stop_) break;
     const std::string file = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
@@ -77,6 +77,8 @@ void PictureDecoder::Run() {
       SDL_FreeSurface(surface);
     }
   }
+  lock.unlock();
+  SDL_TLSCleanup();  // SDL's per-thread error text, on a thread SDL did not start
 }
 
 }  // namespace ame

@@ -403,17 +403,17 @@ void SdlRenderer::PrepareNextAhead() {
     }
     // Its pixels are still being decoded: the next frame looks again, for a few frames
     // (frames run back to back in a script; the game's are 16.7 ms apart).
-    SDL_Surface* unused = nullptr;
-    if (file->decoded == nullptr && decoder_->Take(file->path, &unused) == PictureDecoder::State::Pending &&
+    SDL_Surface* taken = nullptr;
+    if (file->decoded == nullptr && decoder_->Take(file->path, &taken) == PictureDecoder::State::Pending &&
         ++ahead_waits_ <= kAheadWaitFrames)
       break;
     ahead_waits_ = 0;
-    if (unused != nullptr) {
-      // Taken: it becomes the file's pixels for this frame, as if decoded here.
-      file->decoded = unused;
+    if (taken != nullptr) {
+      // It becomes the file's pixels for this frame, as if decoded here.
+      file->decoded = taken;
       file->present = true;
-      file->w = unused->w;
-      file->h = unused->h;
+      file->w = taken->w;
+      file->h = taken->h;
       decoded_this_frame_.push_back(file);
     }
     ++ahead_next_;
