@@ -31,6 +31,11 @@ PictureDecoder::~PictureDecoder() {
 }
 
 void PictureDecoder::Request(const std::string& file) {
+#ifdef __EMSCRIPTEN__
+  // No threads in the browser: the game thread decodes each file when it needs it.
+  (void)file;
+  return;
+#endif
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_.count(file) != 0 || done_.count(file) != 0) return;

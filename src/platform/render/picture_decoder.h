@@ -27,6 +27,7 @@ class PictureDecoder {
   PictureDecoder& operator=(const PictureDecoder&) = delete;
 
   // Queues a file (full path) unless it is queued, being decoded or done and not taken.
+  // The browser build has no threads: there nothing is queued (Take says Unknown).
   void Request(const std::string& file);
   enum class State { Unknown, Pending, Ready, Failed };
   // Ready: `*out` holds the pixels, the caller's from now on. Failed: decoding did not
