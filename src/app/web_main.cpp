@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "app/game_app.h"
+#include "app/pointer_input.h"
 #include "app/script_runner.h"
 #include "platform/backend/http_record_service.h"
 #include "platform/engine/element.h"
@@ -169,7 +170,7 @@ struct PageGame {
   std::unique_ptr<GameApp> app;
   SdlRenderer* renderer = nullptr;
   std::unique_ptr<PageScript> script;
-  Element* dragging = nullptr;
+  std::unique_ptr<PointerInput> input;
   double last_ms = 0;
   uint64_t saves_flushed = 0;
   bool hidden = false;
@@ -203,36 +204,9 @@ void FlushSavesIfMade() {
 }
 
 void HandleEvent(const SDL_Event& event) {
-  Engine& engine = game->app->engine();
-  Renderer* renderer = engine.renderer();
-  if (renderer == nullptr || (game->script && !game->script->done())) return;
-  switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN:  // touches arrive here too, as SDL's mouse events
-      if (event.button.button == SDL_BUTTON_LEFT) {
-        const Vec2 p = renderer->WindowToLayout(event.button.x, event.button.y);
-        Element* control = engine.ControlAt(p);
-        if (control && control->slider() && control->slider()->interactive) game->dragging = control;
-        engine.PressAt(p);
-      }
-      break;
-    case SDL_MOUSEMOTION:
-      if (game->dragging && !game->dragging->dead()) {
-        const Vec2 p = renderer->WindowToLayout(event.motion.x, event.motion.y);
-        const Box b = engine.WorldBox(*game->dragging);
-        SliderDrawable* s = game->dragging->slider();
-        const float f = b.w > 0 ? std::clamp((p.x - b.x) / b.w, 0.0f, 1.0f) : 0.0f;
-        engine.SetSliderValue(game->dragging, s->min_value + f * (s->max_value - s->min_value));
-      }
-      break;
-    case SDL_MOUSEBUTTONUP:
-      game->dragging = nullptr;
-      break;
-    case SDL_KEYDOWN:
-      if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat) engine.PressJump();
-      break;
-    default:
-      break;
-  }
+  // A running script is the only player; the page's own taps wait until it is done.
+  if (game->script && !game->script->done()) return;
+  game->input->Handle(event);
 }
 
 void PageFrame() {
@@ -249,7 +223,7 @@ void PageFrame() {
     const double before = emscripten_get_now();
     game->app->Frame(static_cast<float>(dt));
     game->frame_ms_total += emscripten_get_now() - before;
-    if (engine.loads() != loads) game->dragging = nullptr;
+    if (engine.loads() != loads) game->input->ScreenChanged();
   }
   game->last_ms = now;
   FlushSavesIfMade();
@@ -368,6 +342,7 @@ int Start() {
     const float dt = 1.0f / 60.0f;
     game->script = std::make_unique<PageScript>(*game->app, text.str(), dt);
   }
+  game->input = std::make_unique<PointerInput>(game->app->engine());
   FitCanvas();
   game->app->Start();
   if (scripted) game->app->Frame(1.0f / 60.0f);  // the title is up when the script begins

@@ -6,61 +6,20 @@
 #include "app/fixed_step.h"
 #include "app/game_app.h"
 #include "app/loop_probe.h"
+#include "app/pointer_input.h"
 #include "app/window.h"
 #include "platform/engine/element.h"
 
 namespace ame {
 
 namespace {
-// A press or a drag reaches the engine in layout units; the slider under a drag follows it.
-class PointerInput {
- public:
-  explicit PointerInput(Engine& engine) : engine_(engine) {}
-
-  // False when the window was closed.
-  bool Poll() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      switch (event.type) {
-        case SDL_QUIT:
-          return false;
-        case SDL_MOUSEBUTTONDOWN:
-          if (event.button.button == SDL_BUTTON_LEFT && engine_.renderer()) {
-            const Vec2 p = engine_.renderer()->WindowToLayout(event.button.x, event.button.y);
-            Element* control = engine_.ControlAt(p);
-            if (control && control->slider() && control->slider()->interactive) dragging_ = control;
-            engine_.PressAt(p);
-          }
-          break;
-        case SDL_MOUSEMOTION:
-          if (dragging_ && engine_.renderer() && !dragging_->dead()) {
-            const Vec2 p = engine_.renderer()->WindowToLayout(event.motion.x, event.motion.y);
-            const Box b = engine_.WorldBox(*dragging_);
-            SliderDrawable* s = dragging_->slider();
-            const float f = b.w > 0 ? std::clamp((p.x - b.x) / b.w, 0.0f, 1.0f) : 0.0f;
-            engine_.SetSliderValue(dragging_, s->min_value + f * (s->max_value - s->min_value));
-          }
-          break;
-        case SDL_MOUSEBUTTONUP:
-          dragging_ = nullptr;
-          break;
-        case SDL_KEYDOWN:
-          if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat) engine_.PressJump();
-          break;
-        default:
-          break;
-      }
-    }
-    return true;
-  }
-
-  // The dragged slider's screen is gone.
-  void ScreenChanged() { dragging_ = nullptr; }
-
- private:
-  Engine& engine_;
-  Element* dragging_ = nullptr;
-};
+// Every waiting event handled; false when the window was closed.
+bool PollEvents(PointerInput& input) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event))
+    if (!input.Handle(event)) return false;
+  return true;
+}
 
 double SecondsBetween(uint64_t from, uint64_t to) {
   return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -79,7 +38,7 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
   const auto step_seconds = static_cast<float>(FixedStep::kStepSeconds);
   uint64_t last = SDL_GetPerformanceCounter();
   bool first = true;
-  while (input.Poll()) {
+  while (PollEvents(input)) {
     const uint64_t now = SDL_GetPerformanceCounter();
     int steps = clock.Advance(SecondsBetween(last, now));
     last = now;

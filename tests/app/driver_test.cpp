@@ -1,10 +1,7 @@
 // The game binary as a player or CI starts it: the scripted driver's answers, a broken
 // config and a broken screen file stop it before it starts, naming the problem.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -18,22 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-struct GameRun {
-  int status = -1;
-  std::string output;  // stdout and stderr together
-};
+using GameRun = testing::CommandRun;
 
 GameRun RunGame(const std::string& args, const std::string& env = "") {
-  const std::string command = env + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " AME_GAME_BINARY " " + args + " 2>&1";
-  GameRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
+  return testing::RunCommand(env + " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " AME_GAME_BINARY " " + args);
 }
 
 std::string WriteFile(const TempDir& dir, const std::string& name, const std::string& text) {

@@ -1,10 +1,7 @@
 // `ame --frame-stats FILE`: each line is one present with what its frame did, and the game
 // binary writes it from the window loop and from a script.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -91,22 +88,8 @@ TEST(FrameStatsTest, AFileThatCannotBeWrittenIsNamed) {
   EXPECT_NE(error.find("no/such/folder/frames.txt"), std::string::npos) << error;
 }
 
-struct ShellRun {
-  int status = -1;
-  std::string output;
-};
-
-ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
+using ShellRun = testing::CommandRun;
+using testing::RunCommand;
 
 const std::string kGame = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " AME_GAME_BINARY " ";
 const std::string kScript = "python3 " AME_SOURCE_DIR "/tools/frame_stats.py ";
@@ -114,7 +97,7 @@ const std::string kScript = "python3 " AME_SOURCE_DIR "/tools/frame_stats.py ";
 TEST(DriverFrameStatsTest, TheWindowLoopWritesAPresentAFrameFromTheTitleToAme) {
   TempDir dir;
   const std::string stats = dir.File("frames.txt");
-  const ShellRun game = Shell(kGame + "--measure-startup --quit-after 1 --frame-stats " + stats + " --data-dir " +
+  const ShellRun game = RunCommand(kGame + "--measure-startup --quit-after 1 --frame-stats " + stats + " --data-dir " +
                          dir.File("save"));
   ASSERT_EQ(game.status, 0) << game.output;
   const std::vector<std::string> lines = ReadLines(stats);
@@ -127,7 +110,7 @@ TEST(DriverFrameStatsTest, TheWindowLoopWritesAPresentAFrameFromTheTitleToAme) {
   EXPECT_EQ(title_loads, 1);
   EXPECT_EQ(ame_loads, 1);
   // About a second of frames at 60 a second after "Ame" (the offscreen window has no vsync).
-  const ShellRun figures = Shell(kScript + stats + " --from-screen Ame --json");
+  const ShellRun figures = RunCommand(kScript + stats + " --from-screen Ame --json");
   ASSERT_EQ(figures.status, 0) << figures.output;
   std::istringstream in(figures.output);
   long intervals = -1;
@@ -143,7 +126,7 @@ TEST(DriverFrameStatsTest, AScriptedRunRecordsTheLoadsAndTheTrackItCauses) {
   std::ofstream(script) << "tap Start\nframes 3\nexpect screen Ame\n";
   const std::string stats = dir.File("frames.txt");
   const ShellRun game =
-      Shell(kGame + "--headless --script " + script + " --frame-stats " + stats + " --data-dir " + dir.File("save"));
+      RunCommand(kGame + "--headless --script " + script + " --frame-stats " + stats + " --data-dir " + dir.File("save"));
   ASSERT_EQ(game.status, 0) << game.output;
   const std::vector<std::string> lines = ReadLines(stats);
   std::string ame_line;
@@ -156,7 +139,7 @@ TEST(DriverFrameStatsTest, AScriptedRunRecordsTheLoadsAndTheTrackItCauses) {
 }
 
 TEST(DriverFrameStatsTest, RealTimeIsOnlyForAScriptInAVisibleWindow) {
-  const ShellRun run = Shell(kGame + "--headless --script /dev/null --real-time");
+  const ShellRun run = RunCommand(kGame + "--headless --script /dev/null --real-time");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("--real-time is for a script in a visible window"), std::string::npos) << run.output;
 }

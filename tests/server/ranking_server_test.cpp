@@ -465,7 +465,9 @@ TEST_P(RankingStorageTest, RanksStayExactThroughCreatesUpdatesAndARestart) {
   int n = 0;
   for (auto& [id, value] : all) {
     if (n++ % 2 != 0) continue;
-    if (value > 0) EXPECT_EQ(storage->Update(id, value - 1), ranking::UpdateResult::kRefused);
+    if (value > 0) {
+      EXPECT_EQ(storage->Update(id, value - 1), ranking::UpdateResult::kRefused);
+    }
     const int32_t next = value + steps[random() % std::size(steps)];
     ASSERT_EQ(storage->Update(id, next), ranking::UpdateResult::kUpdated);
     value = next;

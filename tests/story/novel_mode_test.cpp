@@ -217,7 +217,9 @@ TEST_P(NovelEndTest, TheClosingLineIsWholeAndEndsAtTitleFourSecondsLater) {
   EXPECT_EQ(Index(), 0);
   app_->Frame(kExactDt);
   EXPECT_EQ(app_->engine().screen_name(), "Title");
-  if (c.service) EXPECT_EQ(videos.asked, std::vector<std::string>(c.ads_off || c.episode == 1 ? 0 : 1, ""));
+  if (c.service) {
+    EXPECT_EQ(videos.asked, std::vector<std::string>(c.ads_off || c.episode == 1 ? 0 : 1, ""));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, NovelEndTest,

@@ -1,7 +1,11 @@
 #include "support/test_app.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <array>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +93,18 @@ void Tap(GameApp& app, const std::string& path, float dt) {
   ASSERT_TRUE(e->ActiveInHierarchy()) << path << " is hidden";
   app.engine().Press(e);
   app.Frame(dt);
+}
+
+CommandRun RunCommand(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+  const int raw = pclose(pipe);
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
 }
 
 SdlRenderer* AttachOffscreenRenderer(GameApp& app, std::string* error) {

@@ -36,6 +36,14 @@ struct TestAppOptions {
 // returns nullptr) if it does not start.
 std::unique_ptr<GameApp> MakeTestApp(const std::string& save_dir, const TestAppOptions& options = {});
 
+// A shell command run to its end: its exit status (-1 if it did not exit) and what it
+// wrote on stdout and stderr together.
+struct CommandRun {
+  int status = -1;
+  std::string output;
+};
+CommandRun RunCommand(const std::string& command);
+
 // Runs frames of `dt` until `seconds` of game time have passed.
 void RunFor(GameApp& app, double seconds, float dt = 1.0f / 60.0f);
 

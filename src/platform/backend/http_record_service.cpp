@@ -77,13 +77,7 @@ class HttpRecordService final : public RecordService {
  public:
   HttpRecordService(Engine& engine, HttpRecordOptions options) : engine_(engine), options_(std::move(options)) {
     GlobalInitOnce();
-    std::string why;
-    if (!IsAllowedRecordEndpoint(options_.endpoint, &why)) {
-      unusable_ = "ranking endpoint " + why;
-    } else if (options_.app_key.empty() || options_.app_key.find_first_of("\r\n") != std::string::npos) {
-      unusable_ = "application key must be a non-empty single line";
-    }
-    while (!options_.endpoint.empty() && options_.endpoint.back() == '/') options_.endpoint.pop_back();
+    unusable_ = PrepareRecordOptions(options_);
     loopback_ = unusable_.empty() && options_.endpoint.rfind("http://", 0) == 0;
     key_header_ = std::string(kAppKeyHeader) + ": " + options_.app_key;
     multi_ = curl_multi_init();
@@ -153,12 +147,8 @@ class HttpRecordService final : public RecordService {
 
   // Posts the completion to the game thread, then ends the work it counted.
   void Complete(Request& request, std::optional<RecordError> error, std::string new_id) {
-    engine_.Post([record = std::move(request.record), done = std::move(request.done), error = std::move(error),
-                  new_id = std::move(new_id)] {
-      if (!error && !new_id.empty()) record->SetObjectId(new_id);
-      if (done) done(error);
-    });
-    engine_.EndWork();
+    PostRecordCompletion(engine_, std::move(request.record), std::move(request.done), std::move(error),
+                         std::move(new_id));
   }
 
   bool Start(Request& request) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/engine.h"
+
 namespace ame {
 
 bool IsPlausibleObjectId(std::string_view id) {
@@ -18,6 +20,28 @@ bool IsClassName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
   });
+}
+
+std::string PrepareRecordOptions(HttpRecordOptions& options) {
+  std::string problem;
+  std::string why;
+  if (!IsAllowedRecordEndpoint(options.endpoint, &why)) {
+    problem = "ranking endpoint " + why;
+  } else if (options.app_key.empty() || options.app_key.find_first_of("\r\n") != std::string::npos) {
+    problem = "application key must be a non-empty single line";
+  }
+  while (!options.endpoint.empty() && options.endpoint.back() == '/') options.endpoint.pop_back();
+  return problem;
+}
+
+void PostRecordCompletion(Engine& engine, std::shared_ptr<BackendRecord> record, SaveCompletion done,
+                          std::optional<RecordError> error, std::string new_id) {
+  engine.Post([record = std::move(record), done = std::move(done), error = std::move(error),
+               new_id = std::move(new_id)] {
+    if (!error && !new_id.empty()) record->SetObjectId(new_id);
+    if (done) done(error);
+  });
+  engine.EndWork();
 }
 
 std::optional<RecordRequest> MakeRecordRequest(const std::string& endpoint, const BackendRecord& record,

@@ -3,13 +3,26 @@
 // status means. Only the transport differs between them.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/backend/http_record_service.h"
 #include "platform/backend/record_service.h"
 
 namespace ame {
+
+class Engine;
+
+// Checks a client's endpoint and key and drops the endpoint's trailing slashes; returns
+// why every save must fail with these options, or empty when they can be used.
+std::string PrepareRecordOptions(HttpRecordOptions& options);
+
+// Posts a request's completion to the game thread (storing a created record's new id
+// first), then ends the engine work the request counted.
+void PostRecordCompletion(Engine& engine, std::shared_ptr<BackendRecord> record, SaveCompletion done,
+                          std::optional<RecordError> error, std::string new_id);
 
 // A record class name that may go into a URL path: 1 to 64 of A-Z, a-z, 0-9 and '_'.
 bool IsClassName(std::string_view name);

@@ -90,13 +90,7 @@ std::unordered_set<WebRecordService*>& LiveServices() {
 class WebRecordService final : public RecordService {
  public:
   WebRecordService(Engine& engine, HttpRecordOptions options) : engine_(engine), options_(std::move(options)) {
-    std::string why;
-    if (!IsAllowedRecordEndpoint(options_.endpoint, &why)) {
-      unusable_ = "ranking endpoint " + why;
-    } else if (options_.app_key.empty() || options_.app_key.find_first_of("\r\n") != std::string::npos) {
-      unusable_ = "application key must be a non-empty single line";
-    }
-    while (!options_.endpoint.empty() && options_.endpoint.back() == '/') options_.endpoint.pop_back();
+    unusable_ = PrepareRecordOptions(options_);
     LiveServices().insert(this);
   }
 
@@ -165,12 +159,8 @@ class WebRecordService final : public RecordService {
   }
 
   void Complete(WebRequest& request, std::optional<RecordError> error, std::string new_id) {
-    engine_.Post([record = std::move(request.record), done = std::move(request.done), error = std::move(error),
-                  new_id = std::move(new_id)] {
-      if (!error && !new_id.empty()) record->SetObjectId(new_id);
-      if (done) done(error);
-    });
-    engine_.EndWork();
+    PostRecordCompletion(engine_, std::move(request.record), std::move(request.done), std::move(error),
+                         std::move(new_id));
   }
 
   Engine& engine_;
