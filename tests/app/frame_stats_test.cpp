@@ -109,15 +109,21 @@ TEST(DriverFrameStatsTest, TheWindowLoopWritesAPresentAFrameFromTheTitleToAme) {
   }
   EXPECT_EQ(title_loads, 1);
   EXPECT_EQ(ame_loads, 1);
-  // About a second of frames at 60 a second after "Ame" (the offscreen window has no vsync).
+  // About a second of frames after "Ame", paced by the loop itself (the offscreen window has
+  // no vsync): never more than 60 a second, however fast the machine. A slow or loaded
+  // machine only makes them fewer and longer, so no lower bound on their number is set.
   const ShellRun figures = RunCommand(kScript + stats + " --from-screen Ame --json");
   ASSERT_EQ(figures.status, 0) << figures.output;
   std::istringstream in(figures.output);
   long intervals = -1;
-  for (std::string line; std::getline(in, line);)
+  double p50_ms = -1;
+  for (std::string line; std::getline(in, line);) {
     if (line.find("\"intervals\":") != std::string::npos) intervals = std::stol(line.substr(line.find(':') + 1));
-  EXPECT_GT(intervals, 45) << figures.output;
+    if (line.find("\"p50_ms\":") != std::string::npos) p50_ms = std::stod(line.substr(line.find(':') + 1));
+  }
+  EXPECT_GT(intervals, 0) << figures.output;
   EXPECT_LT(intervals, 75) << figures.output;
+  EXPECT_GE(p50_ms, 15.0) << "frames are paced at 60 a second: " << figures.output;
 }
 
 TEST(DriverFrameStatsTest, AScriptedRunRecordsTheLoadsAndTheTrackItCauses) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "platform/services/services.h"
@@ -94,6 +97,39 @@ TEST_F(StoreWriterTest, InlineCommitsAreOnDiskWhenSaveReturns) {
   store = Open();
   EXPECT_FALSE(store->Has("a"));
   EXPECT_EQ(store->GetInt("b", 0), 3);
+}
+
+// A flush that finds everything already written, or one asked for while a commit is under
+// way, must leave the writer at work: the saves after it are written too. (The writer once
+// took such a flush for its signal to stop, and every later save waited for ever.)
+TEST_F(StoreWriterTest, SavesAfterAFlushWithNothingLeftAreStillWritten) {
+  for (const bool polling : {true, false}) {
+    SCOPED_TRACE(polling ? "writer polling for saves" : "writer woken by each save");
+    TempDir dir;
+    ProgressStoreOptions options;
+    options.writer_poll = std::chrono::milliseconds(polling ? 5 : 0);
+    std::string error;
+    auto store = OpenSqliteProgressStore(dir.path(), log_, &error, options);
+    ASSERT_NE(store, nullptr) << error;
+    for (int round = 1; round <= 30; ++round) {
+      store->SetInt("round", round);
+      store->Save();
+      if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));  // written meanwhile
+      // Bounded, so that a writer that has stopped fails this test instead of hanging it.
+      auto flushed = std::async(std::launch::async, [&] { return store->Flush() && store->Flush(); });
+      if (flushed.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "round " << round << ": the save was never written";
+        std::fflush(nullptr);
+        std::_Exit(1);
+      }
+      ASSERT_TRUE(flushed.get()) << "round " << round;
+    }
+    EXPECT_EQ(store->stats().durable_saves, 30u);
+    store.reset();
+    store = OpenSqliteProgressStore(dir.path(), log_, &error);
+    ASSERT_NE(store, nullptr) << error;
+    EXPECT_EQ(store->GetInt("round", 0), 30);
+  }
 }
 
 // The game closing with saves still in flight: the store finishes them before it closes.

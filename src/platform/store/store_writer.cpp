@@ -307,7 +307,10 @@ void StoreWriter::Run() {
       wake_.wait(lock, [this] { return stop_ || has_pending_; });
     }
     idle_ = false;
-    if (!has_pending_) return;  // stopping with nothing left
+    if (!has_pending_) {
+      if (stop_) return;  // stopping with nothing left
+      continue;           // a flush that found everything written: keep waiting for saves
+    }
     Batch work = std::move(pending_);
     pending_ = Batch();
     has_pending_ = false;
