@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/register_game.h"
@@ -125,22 +126,13 @@ GameApp::~GameApp() {
 void GameApp::Start() { LoadScreen(*game_, Screen::Title); }
 
 void GameApp::Frame(float dt) {
-  if (real_time_ && dt > 0.0f) {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    const auto step = static_cast<uint64_t>(static_cast<double>(dt) * frequency);
-    uint64_t now = SDL_GetPerformanceCounter();
-    // After a stall of more than a quarter of a second the clock starts afresh instead of
-    // running the missed steps flat out.
-    if (next_step_ == 0 || now > next_step_ + static_cast<uint64_t>(0.25 * frequency)) next_step_ = now;
-    while (now < next_step_) {
-      const double left_ms = static_cast<double>(next_step_ - now) * 1000.0 / frequency;
-      if (left_ms > 1.5) SDL_Delay(static_cast<Uint32>(left_ms - 1.0));
-      now = SDL_GetPerformanceCounter();
-    }
-    next_step_ += step;
-  }
+  // In real time each step's frame is shown on the pacer's 60 Hz cadence and the next step
+  // begins once it is: a step every 1/60 s, as in the window.
+  const bool paced = real_time_ && dt > 0.0f;
+  if (paced) pacer_.BeginFrame(PresentPacer::Clock::now());
   const uint64_t began = SDL_GetPerformanceCounter();
   engine_->Frame(dt);
+  if (paced) pacer_.WaitForTurn();
   AfterPresent(began);
 }
 
@@ -153,12 +145,14 @@ void GameApp::AfterPresent(uint64_t work_began) {
   if (!frame_stats_) return;
   const uint64_t now = SDL_GetPerformanceCounter();
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-  frame_stats_->AfterPresent(static_cast<double>(now) / frequency,
-                             static_cast<double>(now - work_began) / frequency, ReadFrameCounters(*this));
+  // The frame's work is what it took less the wait for its turn.
+  const double work = std::max(0.0, static_cast<double>(now - work_began) / frequency - pacer_.waited_seconds());
+  frame_stats_->AfterPresent(static_cast<double>(now) / frequency, work, ReadFrameCounters(*this));
 }
 
 void GameApp::SetRenderer(std::unique_ptr<Renderer> renderer) {
   renderer_ = std::move(renderer);
+  if (renderer_) renderer_->SetPresentHold([this] { pacer_.WaitForTurn(); });
   engine_->SetRenderer(renderer_.get());
 }
 

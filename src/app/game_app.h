@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/frame_stats.h"
+#include "app/present_pacer.h"
 #include "app/save_notice.h"
 #include "core/game.h"
 #include "platform/ads/desktop_ads.h"
@@ -54,6 +55,9 @@ class GameApp {
   void RecordFrames(std::unique_ptr<FrameStatsWriter> stats);
   // After a present, with the SDL performance counter when its frame's logic began.
   void AfterPresent(uint64_t work_began);
+  // Holds the presents of a painter without vsync to a steady cadence, in the window loop
+  // and in real-time scripts; elsewhere no frame is begun on it and it never waits.
+  PresentPacer& pacer() { return pacer_; }
 
   Engine& engine() { return *engine_; }
   Game& game() { return *game_; }
@@ -101,7 +105,7 @@ class GameApp {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<FrameStatsWriter> frame_stats_;
   bool real_time_ = false;
-  uint64_t next_step_ = 0;  // SDL performance counter; 0 before the first step in real time
+  PresentPacer pacer_;
   FixedDisplay* fixed_display_ = nullptr;
   FixedTimeText* fixed_time_ = nullptr;
   RecordingBrowser* recording_browser_ = nullptr;

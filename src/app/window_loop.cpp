@@ -45,8 +45,11 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
     if (first) steps = std::max(steps, 1);  // the first screen is drawn at once
     first = false;
     // With vsync every displayed frame is drawn (a display faster than 60 Hz shows some
-    // steps twice); without it a frame is drawn only when a step ran.
+    // steps twice) and the present waits for the display. Without it (the compositor) a
+    // frame is drawn only when a step ran, and every turn of the loop ends on the pacer's
+    // cadence: the frame is shown on its turn, or the loop waits for the next one.
     const bool paced_by_display = engine.renderer() != nullptr && engine.renderer()->WaitsForDisplay();
+    if (!paced_by_display) app.pacer().BeginFrame(PresentPacer::Clock::now());
     if (steps > 0 || paced_by_display) {
       const uint64_t loads_before = engine.loads();
       for (int i = 0; i < steps; ++i) engine.Step(step_seconds);
@@ -56,15 +59,19 @@ int RunWindowLoop(GameApp& app, const WindowLoopOptions& options) {
       }
       if (engine.loads() != loads_before) input.ScreenChanged();
       engine.DrawFrame();
+      if (!paced_by_display) app.pacer().WaitForTurn();  // shown already, or its turn has come
       app.AfterPresent(now);
       if (!probe.AfterFrame(engine)) break;
     }
-    // With vsync the present has already waited for the display, unless the driver
-    // ignores it (the frame came back far sooner than a refresh). The compositor has
-    // nothing to wait on: sleep until the next step (rounded up to whole milliseconds;
-    // the banked time keeps the average at 60 a second).
+    if (!paced_by_display) {
+      app.pacer().WaitForTurn();
+      continue;
+    }
+    // The present has already waited for the display, unless the driver ignores vsync (the
+    // frame came back far sooner than a refresh): then sleep until the next step (rounded
+    // up to whole milliseconds; the banked time keeps the average at 60 a second).
     const double spent = SecondsBetween(now, SDL_GetPerformanceCounter());
-    if (paced_by_display && spent > FixedStep::kStepSeconds / 2) continue;
+    if (spent > FixedStep::kStepSeconds / 2) continue;
     const double wait = clock.UntilNextStep() - spent;
     if (wait > 0) SDL_Delay(static_cast<Uint32>(std::ceil(wait * 1000.0)));
   }

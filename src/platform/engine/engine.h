@@ -49,6 +49,9 @@ class Renderer {
   // after the call): a renderer may make its pictures ready over the next frames, so that
   // the load itself finds them ready.
   virtual void PrepareAhead(Element& /*screen_root*/) {}
+  // A painter that shows frames without waiting for the display calls `hold` just before
+  // it shows one, so that the loop decides when a frame reaches the screen.
+  virtual void SetPresentHold(std::function<void()> /*hold*/) {}
 };
 
 // Something drawn above every screen that belongs to a service, not to a screen

@@ -824,6 +824,7 @@ void SdlRenderer::Present(const Damage& damage) {
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
+  if (!rects.empty() && present_hold_) present_hold_();
   if (!rects.empty() && SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0 &&
       !logged_present_error_) {
     Log(std::string("cannot show the frame: ") + SDL_GetError());

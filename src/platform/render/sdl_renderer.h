@@ -67,6 +67,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
   // on (a large background alone takes milliseconds to decode), so that the load's own
   // frame finds them ready.
   void PrepareAhead(Element& screen_root) override;
+  void SetPresentHold(std::function<void()> hold) override { present_hold_ = std::move(hold); }
 
   // The last frame as 32-bit ARGB pixels, row after row.
   bool ReadFrame(std::vector<uint32_t>* argb, int* width, int* height);
@@ -192,6 +193,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
   bool video_started_ = false;
   SDL_Window* window_ = nullptr;
   bool display_ = false;
+  std::function<void()> present_hold_;  // the compositor's presents wait for it
   ScreenMapping mapping_;
   SDL_Rect layout_clip_{0, 0, 0, 0};
   std::unique_ptr<FontLibrary> fonts_;
