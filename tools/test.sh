@@ -11,8 +11,9 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN
   ctest --preset asan || status=1
 # The browser build in headless Chromium (its libraries are cached outside the clone, so
 # only the first run on a machine builds them). AME_SKIP_WEB=1 leaves it out.
+# Each is bounded, so that a browser that never answers fails the run instead of holding it.
 if [ "${AME_SKIP_WEB:-0}" != 1 ]; then
-  tools/web.sh build >/dev/null || status=1
-  tools/web.sh test || status=1
+  timeout --kill-after=30 2400 tools/web.sh build >/dev/null || { echo "test.sh: the browser build failed or ran past 40 minutes" >&2; status=1; }
+  timeout --kill-after=30 1200 tools/web.sh test || { echo "test.sh: the browser test failed or ran past 20 minutes" >&2; status=1; }
 fi
 exit $status
