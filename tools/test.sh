@@ -7,8 +7,22 @@ tools/setup.sh default asan
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 status=0
 ctest --preset default || status=1
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset asan || status=1
+asan() {
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --preset asan "$@"
+}
+mkdir -p build-asan
+if ! asan 2>&1 | tee build-asan/last-run.log; then
+  # The leak checker stops every thread at exit to scan it, and its tracer itself crashes
+  # now and then after a test has passed ("Tracer caught signal 11", a sanitizer fault seen
+  # here on two cores). When that is in the output, the failed tests run once more.
+  if grep -q "Tracer caught signal" build-asan/last-run.log; then
+    echo "test.sh: the leak checker's tracer crashed; the failed tests once more" >&2
+    asan --rerun-failed || status=1
+  else
+    status=1
+  fi
+fi
 # The browser build in headless Chromium (its libraries are cached outside the clone, so
 # only the first run on a machine builds them). AME_SKIP_WEB=1 leaves it out.
 # Each is bounded, so that a browser that never answers fails the run instead of holding it.

@@ -31,6 +31,10 @@ constexpr uint64_t kKeepSizedFrames = 300;
 // Sizes one picture may hold at once (the rain drops come in a couple of hundred).
 constexpr size_t kMaxSizesPerPicture = 512;
 constexpr int kBandRows = 64;
+// Rectangles up to this wide are copied from an opaque picture's columns (see Sized::strips),
+// for pictures of at least this many pixels.
+constexpr int kNarrowRect = 32;
+constexpr int kStripsFrom = 256 * 256;
 // Frames a picture prepared ahead waits for the decoder's thread before it is decoded on
 // the game thread after all.
 constexpr int kAheadWaitFrames = 2;
@@ -738,6 +742,32 @@ void SdlRenderer::DropUnderVeil() {
   under_summaries_.clear();
 }
 
+void SdlRenderer::CopyFromStrips(const Sized& s, int sx, int sy, const SDL_Rect& c, uint32_t* out, size_t stride) {
+  const size_t column = static_cast<size_t>(s.h) * kStripWidth;  // pixels in one column
+  if (s.strips.size() == 0) {
+    const int columns = (s.w + kStripWidth - 1) / kStripWidth;
+    s.strips = PixelBuffer(static_cast<size_t>(columns) * column);
+    for (int x0 = 0; x0 < s.w; x0 += kStripWidth) {
+      const int n = std::min(kStripWidth, s.w - x0);
+      uint32_t* to = &s.strips[static_cast<size_t>(x0 / kStripWidth) * column];
+      for (int y = 0; y < s.h; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * kStripWidth, &s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.w) + static_cast<size_t>(x0)],
+                    static_cast<size_t>(n) * 4);
+    }
+  }
+  // Column by column, each a run of rows one after another.
+  for (int x = 0; x < c.w;) {
+    const int px = sx + x;
+    const int in_column = px % kStripWidth;
+    const int n = std::min(c.w - x, kStripWidth - in_column);
+    const uint32_t* from = &s.strips[static_cast<size_t>(px / kStripWidth) * column +
+                                     static_cast<size_t>(sy) * kStripWidth + static_cast<size_t>(in_column)];
+    uint32_t* to = out + static_cast<size_t>(c.y) * stride + static_cast<size_t>(c.x + x);
+    for (int y = 0; y < c.h; ++y, from += kStripWidth, to += stride) pixels::CopyRow(to, from, n);
+    x += n;
+  }
+}
+
 void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
   SDL_Rect c;
   if (!ClipRect(step.bounds, rect, &c)) return;
@@ -750,6 +780,10 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
     case StepKind::Picture: {
       const Sized& s = *step.sized;
       const bool plain = step.tint.identity();
+      if (plain && s.opaque && c.w <= kNarrowRect && s.w * s.h >= kStripsFrom) {
+        CopyFromStrips(s, c.x - step.x, c.y - step.y, c, out, stride);
+        break;
+      }
       // A streak's rectangle is a few pixels wide and many rows tall: every row is a new
       // cache line of the picture and of the frame. Ask for all of them before the first is used.
       for (int y = c.y; y < c.y + c.h; ++y) {

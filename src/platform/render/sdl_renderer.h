@@ -120,7 +120,13 @@ class SdlRenderer : public Renderer, private PictureResolver {
     uint64_t last_used = 0;
     uint64_t prepared_for_load = 0;  // 1 + the screen load it is kept for (see PrepareScreen); 0: none
     PixelBuffer pixels;
+    // An opaque picture as large as a background once more in columns of kStripWidth
+    // pixels, each column's rows one after another: what a rain streak's tall, narrow
+    // rectangle copies from it is then one run of memory, not a row of the picture apart
+    // per pixel row. Made the first time such a rectangle is painted from it.
+    mutable PixelBuffer strips;
   };
+  static constexpr int kStripWidth = 16;  // 64 bytes: a cache line a row of a column
   // A file of a picture: its size from the header, decoded only during the frame that
   // makes a new size from it.
   struct PictureFile {
@@ -171,6 +177,9 @@ class SdlRenderer : public Renderer, private PictureResolver {
   void TakeSteps();
   bool TakePicture(const DrawStep& from, Step* step);
   // Painting.
+  // Copies rectangle `c` of the window from opaque picture `s`, whose pixel (sx, sy) lies at
+  // the rectangle's corner, through the picture's columns.
+  static void CopyFromStrips(const Sized& s, int sx, int sy, const SDL_Rect& c, uint32_t* out, size_t stride);
   void Paint(const Step& step, const SDL_Rect& clip);
   void PaintRects(const std::vector<SDL_Rect>& rects);
   // A fade's veil: a translucent fill over the whole layout whose opacity moves. While it
