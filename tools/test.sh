@@ -27,7 +27,7 @@ fi
 # only the first run on a machine builds them). AME_SKIP_WEB=1 leaves it out.
 # Each is bounded, so that a browser that never answers fails the run instead of holding it.
 if [ "${AME_SKIP_WEB:-0}" != 1 ]; then
-  timeout --kill-after=30 2400 tools/web.sh build >/dev/null || { echo "test.sh: the browser build failed or ran past 40 minutes" >&2; status=1; }
-  timeout --kill-after=30 1200 tools/web.sh test || { echo "test.sh: the browser test failed or ran past 20 minutes" >&2; status=1; }
+  timeout --kill-after=30 3000 tools/web.sh build >/dev/null || { echo "test.sh: the browser build failed or ran past 50 minutes" >&2; status=1; }
+  timeout --kill-after=30 900 tools/web.sh test || { echo "test.sh: the browser test failed or ran past 15 minutes" >&2; status=1; }
 fi
 exit $status
