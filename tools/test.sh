@@ -11,7 +11,6 @@ asan() {
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --preset asan "$@"
 }
-mkdir -p build-asan
 if ! asan 2>&1 | tee build-asan/last-run.log; then
   # The leak checker stops every thread at exit to scan it, and its tracer itself crashes
   # now and then after a test has passed ("Tracer caught signal 11", a sanitizer fault seen

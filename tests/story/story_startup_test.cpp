@@ -2,9 +2,7 @@
 // starts on the shipped one. The game binary runs on a copy of the shipped data whose
 // script has one rule broken, in a process of its own (the script is read once per process).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,24 +17,12 @@ namespace fs = std::filesystem;
 using testing::ShippedDataRoot;
 using testing::TempDir;
 
-struct GameRun {
-  int status = -1;
-  std::string output;
-};
+using GameRun = testing::CommandRun;
 
 GameRun RunGame(const std::string& data_root, const std::string& work) {
-  const std::string out = work + "/out.txt";
-  const std::string command = "AME_DATA_ROOT='" + data_root + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
-                              std::string(AME_GAME_BINARY) + "' --headless --script /dev/null --data-dir '" + work +
-                              "/save' > '" + out + "' 2>&1";
-  GameRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.output = text.str();
-  return run;
+  return testing::RunCommand("AME_DATA_ROOT='" + data_root + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
+                             std::string(AME_GAME_BINARY) + "' --headless --script /dev/null --data-dir '" + work +
+                             "/save'");
 }
 
 // A data folder that shares everything with the shipped one but the script.
