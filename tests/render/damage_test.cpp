@@ -50,6 +50,8 @@ TEST(DamageTest, OnlyWhatMovedChangedCameOrWentIsRepainted) {
        {{200, 200, 30, 30}}, 30 * 30},
       {"a step jumped far", {before[0], before[1], Step(3, {20, 900, 60, 20}), before[3]},
        {{300, 500, 60, 20}, {20, 900, 60, 20}}, 2 * 60 * 20},
+      {"one drop left and another came", {before[0], Step(6, {400, 0, 5, 40}), before[2], before[3]},
+       {{100, 100, 5, 40}, {400, 0, 5, 40}}, 2 * 5 * 40},
   };
   for (const Case& c : cases) {
     const Damage d = FindDamage(before, c.after, kWindow);
@@ -60,8 +62,21 @@ TEST(DamageTest, OnlyWhatMovedChangedCameOrWentIsRepainted) {
 }
 
 TEST(DamageTest, ReorderedStepsManyChangesOrMostOfTheWindowRepaintEverything) {
-  const std::vector<StepSummary> before = {Step(1, {0, 0, 100, 100}), Step(2, {50, 50, 100, 100})};
-  EXPECT_TRUE(FindDamage(before, {before[1], before[0]}, kWindow).everything) << "order changed";
+  // Two steps that trade places across many others: their shared pixels may change.
+  std::vector<StepSummary> before = {Step(1, {0, 0, 100, 100})};
+  for (uint64_t k = 0; k < 12; ++k) before.push_back(Step(10 + k, {200, static_cast<int>(k) * 10, 5, 5}));
+  before.push_back(Step(2, {50, 50, 100, 100}));
+  std::vector<StepSummary> reordered = before;
+  std::swap(reordered.front(), reordered.back());
+  EXPECT_TRUE(FindDamage(before, reordered, kWindow).everything) << "order changed";
+  // Two neighbours that swap: one of them is taken as gone and come again, which repaints
+  // the pixels they share, and no more than their rectangles.
+  const std::vector<StepSummary> pair = {Step(1, {0, 0, 100, 100}), Step(2, {50, 50, 100, 100})};
+  const Damage swapped = FindDamage(pair, {pair[1], pair[0]}, kWindow);
+  if (!swapped.everything) {
+    EXPECT_TRUE(Inside({50, 50, 50, 50}, swapped.rects)) << "neighbours swapped";
+    EXPECT_LE(Area(swapped.rects), 150 * 150) << "neighbours swapped";
+  }
 
   EXPECT_TRUE(FindDamage({}, {Step(1, {0, 0, 540, 700})}, kWindow).everything) << "most of the window";
 
@@ -72,6 +87,31 @@ TEST(DamageTest, ReorderedStepsManyChangesOrMostOfTheWindowRepaintEverything) {
     many_after.push_back(Step(i, {x + 10, y + 20, 3, 3}));
   }
   EXPECT_TRUE(FindDamage(many_before, many_after, kWindow).everything) << "hundreds of rectangles";
+}
+
+TEST(DamageTest, DropsLeavingAndAPanelComingMarkOnlyTheirOwnRectangles) {
+  // The rain's frames: of 130 drops a few leave the window (their steps end) while the rest
+  // stay put; then a panel of more steps than a glance ahead covers appears over them.
+  std::vector<StepSummary> before = {Step(1, {0, 0, 540, 960})};
+  for (uint64_t k = 0; k < 130; ++k)
+    before.push_back(Step(100 + k, {static_cast<int>(k * 4) % 540, static_cast<int>(k * 7) % 900, 4, 50}));
+  before.push_back(Step(2, {20, 20, 200, 40}));
+  std::vector<StepSummary> after;
+  std::vector<SDL_Rect> must_cover;
+  for (const StepSummary& s : before) {
+    const bool leaves = s.key == 103 || s.key == 150 || s.key == 151 || s.key == 229;
+    if (leaves) must_cover.push_back(s.bounds);
+    else after.push_back(s);
+    if (s.key == 180)
+      for (uint64_t p = 0; p < 20; ++p) {
+        after.push_back(Step(500 + p, {100 + static_cast<int>(p) * 10, 600, 10, 30}));
+        must_cover.push_back(after.back().bounds);
+      }
+  }
+  const Damage d = FindDamage(before, after, kWindow);
+  ASSERT_FALSE(d.everything);
+  for (const SDL_Rect& r : must_cover) EXPECT_TRUE(Inside(r, d.rects));
+  EXPECT_LE(Area(d.rects), 4 * 4 * 50 + 20 * 10 * 30);
 }
 
 TEST(DamageTest, RectanglesAreClippedToTheWindowAndNeverOverlap) {

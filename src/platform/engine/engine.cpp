@@ -210,8 +210,6 @@ size_t Engine::ElementCount() const {
   return count;
 }
 
-namespace {
-
 Box ChildBox(const Box& parent, const RectTransform& r) {
   if (r.anchor == Anchor::Fill) {
     return {parent.x + r.size.x + r.pos.x, parent.y + r.size.y + r.pos.y, parent.w - 2.0f * r.size.x,
@@ -221,6 +219,8 @@ Box ChildBox(const Box& parent, const RectTransform& r) {
   return {parent.x + f.x * parent.w + r.pos.x - f.x * r.size.x, parent.y + f.y * parent.h + r.pos.y - f.y * r.size.y,
           r.size.x, r.size.y};
 }
+
+namespace {
 
 // The last (topmost) active control under p in draw order, boxes worked out on the way
 // down; hidden subtrees are skipped whole.
@@ -309,15 +309,20 @@ void Engine::ApplyPendingLoad() {
   screen_->RefreshLiveness();
 }
 
+// The live components in tree order. Nothing under a hidden element is live, so hidden
+// panels are passed over whole.
+void Engine::CollectLive(const Element& e, std::vector<Component*>* out) {
+  if (e.dead() || !e.active_self()) return;
+  for (const auto& c : e.components())
+    if (c->live_) out->push_back(c.get());
+  for (const auto& child : e.children()) CollectLive(*child, out);
+}
+
 void Engine::RunTicks() {
+  // Taken before any tick runs: a tick may change the tree.
   std::vector<Component*> ticking;
   ticking.reserve(256);
-  for (Element* root : Roots()) {
-    root->Walk([&](Element& e) {
-      for (auto& c : e.components())
-        if (c->live_) ticking.push_back(c.get());
-    });
-  }
+  for (Element* root : Roots()) CollectLive(*root, &ticking);
   for (Component* c : ticking)
     if (c->live_ && c->IsLive()) c->Tick(dt_);
 }

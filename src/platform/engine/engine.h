@@ -64,6 +64,9 @@ class Overlay {
   virtual bool BlocksInput() const { return false; }
 };
 
+// The layout box of an element whose parent's box is `parent`.
+Box ChildBox(const Box& parent, const RectTransform& r);
+
 class Engine {
  public:
   Engine(Services& services, const ComponentRegistry& components, const HandlerRegistry& handlers,
@@ -170,6 +173,7 @@ class Engine {
  private:
   void ApplyPendingLoad();
   void RunTicks();
+  static void CollectLive(const Element& e, std::vector<Component*>* out);
   void DeliverInput();
   void RunPosted();
   void RunTimers(float dt);

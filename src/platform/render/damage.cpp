@@ -1,6 +1,7 @@
 #include "platform/render/damage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace ame {
@@ -79,46 +80,78 @@ bool SameStep(const StepSummary& a, const StepSummary& b) {
          a.bounds.w == b.bounds.w && a.bounds.h == b.bounds.h;
 }
 
+// Matches the steps of before[i..] and after[j..] by key; false when two of them are
+// painted in a new order relative to each other, which can change any pixel they share.
+bool MatchByKey(const std::vector<StepSummary>& before, size_t i, const std::vector<StepSummary>& after, size_t j,
+                Collector* collector) {
+  std::unordered_map<uint64_t, size_t> old_index;
+  old_index.reserve(before.size() - i);
+  for (size_t k = i; k < before.size(); ++k) old_index.emplace(before[k].key, k);
+  std::vector<bool> matched(before.size(), false);
+  size_t last_old = 0;
+  bool first = true;
+  for (size_t k = j; k < after.size(); ++k) {
+    const StepSummary& step = after[k];
+    auto it = old_index.find(step.key);
+    if (it == old_index.end() || matched[it->second]) {
+      collector->Add(step.bounds);
+      continue;
+    }
+    const size_t o = it->second;
+    if (!first && o < last_old) return false;
+    first = false;
+    last_old = o;
+    matched[o] = true;
+    if (!SameStep(before[o], step)) collector->AddPair(before[o].bounds, step.bounds);
+  }
+  for (size_t k = i; k < before.size(); ++k)
+    if (!matched[k]) collector->Add(before[k].bounds);
+  return true;
+}
+
+// Where `key` is among list[from..from+kLookahead), or SIZE_MAX.
+size_t FindNear(const std::vector<StepSummary>& list, size_t from, uint64_t key) {
+  constexpr size_t kLookahead = 8;
+  for (size_t k = from; k < list.size() && k < from + kLookahead; ++k)
+    if (list[k].key == key) return k;
+  return SIZE_MAX;
+}
+
 }  // namespace
 
 Damage FindDamage(const std::vector<StepSummary>& before, const std::vector<StepSummary>& after,
                   const SDL_Rect& area) {
   Collector collector(area);
-  // The usual frame: the same steps in the same order, some of them moved.
-  bool same_keys = before.size() == after.size();
-  for (size_t i = 0; same_keys && i < after.size(); ++i) same_keys = before[i].key == after[i].key;
-  if (same_keys) {
-    for (size_t i = 0; i < after.size(); ++i)
-      if (!SameStep(before[i], after[i])) collector.AddPair(before[i].bounds, after[i].bounds);
-    return collector.Finish();
-  }
-
-  std::unordered_map<uint64_t, size_t> old_index;
-  old_index.reserve(before.size());
-  for (size_t i = 0; i < before.size(); ++i) old_index.emplace(before[i].key, i);
-  std::vector<bool> matched(before.size(), false);
-  size_t last_old = 0;
-  bool first = true;
-  for (const StepSummary& step : after) {
-    auto it = old_index.find(step.key);
-    if (it == old_index.end() || matched[it->second]) {
-      collector.Add(step.bounds);
+  // The usual frame: the same steps in the same order, some moved, and a few gone or come
+  // (rain drops leave the window and enter it again). Walked side by side; steps matched
+  // this way keep their order in both lists, and every unmatched one marks its rectangle.
+  size_t i = 0, j = 0;
+  while (i < before.size() && j < after.size()) {
+    if (before[i].key == after[j].key) {
+      if (!SameStep(before[i], after[j])) collector.AddPair(before[i].bounds, after[j].bounds);
+      ++i;
+      ++j;
       continue;
     }
-    const size_t i = it->second;
-    // A step painted in a new order relative to the others can change any pixel they share.
-    if (!first && i < last_old) {
-      Damage d;
-      d.everything = true;
-      return d;
+    const size_t gone_to = FindNear(before, i + 1, after[j].key);  // before[i..gone_to) went
+    const size_t came_to = FindNear(after, j + 1, before[i].key);  // after[j..came_to) came
+    if (gone_to == SIZE_MAX && came_to == SIZE_MAX) {
+      // A larger change (a panel shown, a screen loaded): matched by key from here.
+      if (!MatchByKey(before, i, after, j, &collector)) {
+        Damage d;
+        d.everything = true;
+        return d;
+      }
+      return collector.Finish();
     }
-    first = false;
-    last_old = i;
-    matched[i] = true;
-    if (!SameStep(before[i], step)) collector.AddPair(before[i].bounds, step.bounds);
+    if (gone_to != SIZE_MAX && (came_to == SIZE_MAX || gone_to - i <= came_to - j)) {
+      for (; i < gone_to; ++i) collector.Add(before[i].bounds);
+    } else {
+      for (; j < came_to; ++j) collector.Add(after[j].bounds);
+    }
   }
-  for (size_t i = 0; i < before.size(); ++i)
-    if (!matched[i]) collector.Add(before[i].bounds);
+  for (; i < before.size(); ++i) collector.Add(before[i].bounds);
+  for (; j < after.size(); ++j) collector.Add(after[j].bounds);
   return collector.Finish();
 }
 

@@ -102,8 +102,11 @@ void DrawListBuilder::Build(const std::vector<Element*>& roots, const ScreenMapp
   out->window_w = mapping.window_w;
   out->window_h = mapping.window_h;
   out->layout = LayoutClip(mapping);
-  for (const Element* root : roots)
-    if (root != nullptr) AddElement(*root);
+  const Box screen{0.0f, 0.0f, kLayoutWidth, kLayoutHeight};
+  for (const Element* root : roots) {
+    if (root == nullptr) continue;
+    AddElement(*root, root->parent() ? root->engine().WorldBox(*root->parent()) : screen);
+  }
   out_ = nullptr;
 }
 
@@ -111,10 +114,11 @@ SDL_FRect DrawListBuilder::ToWindow(const Box& box) const {
   return {mapping_.X(box.x), mapping_.Y(box.y), box.w * mapping_.scale, box.h * mapping_.scale};
 }
 
-void DrawListBuilder::AddElement(const Element& element) {
+void DrawListBuilder::AddElement(const Element& element, const Box& parent_box) {
   if (element.dead() || !element.active_self()) return;
+  // Worked out on the way down, as WorldBox would from the top.
+  const Box box = ChildBox(parent_box, element.rect);
   const Drawable* d = element.drawable();
-  const Box box = d ? element.engine().WorldBox(element) : Box{};
   if (d != nullptr && SaneBox(box)) {
     switch (d->kind()) {
       case DrawKind::Image:
@@ -131,7 +135,7 @@ void DrawListBuilder::AddElement(const Element& element) {
         break;
     }
   }
-  for (const auto& child : element.children()) AddElement(*child);
+  for (const auto& child : element.children()) AddElement(*child, box);
 }
 
 void DrawListBuilder::AddStep(const Element& element, uint32_t part, DrawStep step, uint64_t signature) {

@@ -89,7 +89,7 @@ class DrawListBuilder {
   void Build(const std::vector<Element*>& roots, const ScreenMapping& mapping, DrawList* out);
 
  private:
-  void AddElement(const Element& element);
+  void AddElement(const Element& element, const Box& parent_box);
   void AddStep(const Element& element, uint32_t part, DrawStep step, uint64_t signature);
   void AddImage(const Element& element, uint32_t part, const std::string& path, const Color& tint, const SDL_FRect& dst,
                 float shown_fraction);
