@@ -102,6 +102,7 @@ void DrawListBuilder::Build(const std::vector<Element*>& roots, const ScreenMapp
   out->window_w = mapping.window_w;
   out->window_h = mapping.window_h;
   out->layout = LayoutClip(mapping);
+  has_last_ = false;  // asked again each frame: a picture may have failed to decode since
   const Box screen{0.0f, 0.0f, kLayoutWidth, kLayoutHeight};
   for (const Element* root : roots) {
     if (root == nullptr) continue;
@@ -160,10 +161,18 @@ void DrawListBuilder::AddFill(const Element& element, uint32_t part, const SDL_F
   AddStep(element, part, step, h);
 }
 
+uint32_t DrawListBuilder::ResolvePicture(const std::string& path) {
+  if (has_last_ && path == last_path_) return last_picture_;
+  last_picture_ = pictures_.Resolve(path);
+  last_path_ = path;
+  has_last_ = true;
+  return last_picture_;
+}
+
 void DrawListBuilder::AddImage(const Element& element, uint32_t part, const std::string& path, const Color& tint,
                                const SDL_FRect& dst, float shown_fraction) {
   if (tint.a <= 0.0f || shown_fraction <= 0.0f) return;
-  const uint32_t picture = pictures_.Resolve(path);
+  const uint32_t picture = ResolvePicture(path);
   if (picture == PictureResolver::kMissing) {
     AddFill(element, part, {dst.x, dst.y, dst.w * shown_fraction, dst.h}, Color{1.0f, 0.0f, 1.0f, 1.0f});
     return;

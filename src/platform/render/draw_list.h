@@ -99,10 +99,16 @@ class DrawListBuilder {
   void AddLabel(const Element& element, const TextLabel& label, const Box& box);
   SDL_FRect ToWindow(const Box& box) const;
 
+  uint32_t ResolvePicture(const std::string& path);
+
   PictureResolver& pictures_;
   TextPainter& text_;
   ScreenMapping mapping_;
   DrawList* out_ = nullptr;
+  // The last picture resolved in this frame: the rain's drops all share one.
+  std::string last_path_;
+  uint32_t last_picture_ = PictureResolver::kMissing;
+  bool has_last_ = false;
 };
 
 }  // namespace ame
