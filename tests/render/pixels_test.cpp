@@ -61,6 +61,27 @@ TEST(PixelsTest, RowsMatchTheOnePixelArithmetic) {
         }
       }
 
+      // With three pixels of room after the row, on both sides: the same pixels, and the
+      // frame's pixels past the row untouched.
+      const std::vector<uint32_t> src_room = RandomPremultiplied(random, n + 3);
+      const std::vector<uint32_t> dst_room = RandomOpaque(random, n + 3);
+      for (const Tint& tint : tints) {
+        got = dst_room;
+        BlendRowTintedSlack(got.data(), src_room.data(), n, tint);
+        for (int i = 0; i < n + 3; ++i) {
+          const uint32_t p = src_room[static_cast<size_t>(i)], d = dst_room[static_cast<size_t>(i)];
+          const uint32_t want = i >= n || (p >> 24) == 0 ? d : Over(Apply(tint, p), d);
+          ASSERT_EQ(got[static_cast<size_t>(i)], want) << "BlendRowTintedSlack n=" << n << " i=" << i;
+        }
+      }
+
+      // Opaque rows copied: exactly the n pixels, for the short rows' overlapping moves.
+      got = dst_room;
+      CopyRow(got.data(), src_room.data(), n);
+      for (int i = 0; i < n + 3; ++i)
+        ASSERT_EQ(got[static_cast<size_t>(i)], (i < n ? src_room : dst_room)[static_cast<size_t>(i)])
+            << "CopyRow n=" << n << " i=" << i;
+
       const uint32_t colour = Premultiply((alpha << 24) | 0x336699u);
       got = dst;
       FillRow(got.data(), colour, n);

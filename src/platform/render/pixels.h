@@ -107,13 +107,23 @@ inline int AlphaIs(__m128i s, int value) {
 }  // namespace simd
 #endif
 
-// Opaque pixels as they are. Rain streaks are a few pixels wide: a plain loop beats a call.
+// Opaque pixels as they are. Rain streaks are a few pixels wide: instead of a call or a
+// loop, a short row is two moves of 16 or 8 bytes that may overlap, which together cover
+// exactly the n pixels (the source and the frame never share memory).
 inline void CopyRow(uint32_t* d, const uint32_t* s, int n) {
   if (n > 16) {
     __builtin_memcpy(d, s, static_cast<size_t>(n) * 4);
     return;
   }
-  for (int i = 0; i < n; ++i) d[i] = s[i];
+  if (n >= 4) {
+    for (int i = 0; i + 4 < n; i += 4) __builtin_memcpy(d + i, s + i, 16);
+    __builtin_memcpy(d + n - 4, s + n - 4, 16);
+  } else if (n >= 2) {
+    __builtin_memcpy(d, s, 8);
+    __builtin_memcpy(d + n - 2, s + n - 2, 8);
+  } else if (n == 1) {
+    d[0] = s[0];
+  }
 }
 
 // One row of a premultiplied picture over the frame.
@@ -167,6 +177,27 @@ inline void BlendRowTinted(uint32_t* d, const uint32_t* s, int n, const Tint& t)
     if ((p >> 24) == 0u) continue;
     d[i] = Over(Apply(t, p), d[i]);
   }
+}
+
+// BlendRowTinted for a caller that may read 3 pixels past n in `s` and read and write 3
+// past n in `d` (pixels of the same picture and frame). The last 1 to 3 pixels are done
+// four at a time as well, with the source lanes past n taken as clear: "over" leaves
+// those pixels of the frame exactly as they were. A rain streak's rows are 3 to 7 pixels.
+inline void BlendRowTintedSlack(uint32_t* d, const uint32_t* s, int n, const Tint& t) {
+#if defined(__SSE2__)
+  if (t.white()) {
+    const __m128i by_alpha = _mm_set1_epi16(static_cast<short>(t.a));
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    for (int i = 0; i < n; i += 4) {
+      __m128i p = simd::Load(s + i);
+      if (n - i < 4) p = _mm_and_si128(p, _mm_cmpgt_epi32(_mm_set1_epi32(n - i), lanes));
+      if (simd::AlphaIs(p, 0) == 0xF) continue;
+      simd::Store(d + i, simd::Over4(simd::Scale4(p, by_alpha), simd::Load(d + i)));
+    }
+    return;
+  }
+#endif
+  BlendRowTinted(d, s, n, t);
 }
 
 // A premultiplied colour over a run of the frame.

@@ -791,12 +791,18 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
                                      static_cast<size_t>(c.x - step.x)]);
         __builtin_prefetch(out + y * stride + c.x, 1);
       }
+      // Room for the last row's few pixels to be blended four at a time: three more pixels
+      // of the picture after it, and of the frame's row.
+      const size_t last = static_cast<size_t>(c.y + c.h - 1 - step.y) * static_cast<size_t>(s.w) +
+                          static_cast<size_t>(c.x - step.x + c.w);
+      const bool slack = last + 3 <= s.pixels.size() && c.x + c.w + 3 <= frame_w_;
       for (int y = c.y; y < c.y + c.h; ++y) {
         const uint32_t* src = &s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
                                         static_cast<size_t>(c.x - step.x)];
         uint32_t* dst = out + y * stride + c.x;
         if (plain && s.opaque) pixels::CopyRow(dst, src, c.w);
         else if (plain) pixels::BlendRow(dst, src, c.w);
+        else if (slack) pixels::BlendRowTintedSlack(dst, src, c.w, step.tint);
         else pixels::BlendRowTinted(dst, src, c.w, step.tint);
       }
       break;

@@ -126,7 +126,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
     // per pixel row. Made the first time such a rectangle is painted from it.
     mutable PixelBuffer strips;
   };
-  static constexpr int kStripWidth = 16;  // 64 bytes: a cache line a row of a column
+  static constexpr int kStripWidth = 4;  // a streak's width: 16 bytes, four rows to a cache line
   // A file of a picture: its size from the header, decoded only during the frame that
   // makes a new size from it.
   struct PictureFile {
