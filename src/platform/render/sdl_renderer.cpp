@@ -784,13 +784,16 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
         CopyFromStrips(s, c.x - step.x, c.y - step.y, c, out, stride);
         break;
       }
-      // A streak's rectangle is a few pixels wide and many rows tall: every row is a new
-      // cache line of the picture and of the frame. Ask for all of them before the first is used.
-      for (int y = c.y; y < c.y + c.h; ++y) {
-        __builtin_prefetch(&s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
-                                     static_cast<size_t>(c.x - step.x)]);
-        __builtin_prefetch(out + y * stride + c.x, 1);
-      }
+      // A tall, narrow rectangle of a wide picture: every row is a new cache line of the
+      // picture and of the frame. Ask for all of them before the first is used. (A rain
+      // streak's own picture is narrow, its rows one after another, and the frame's rows
+      // under it were just painted with the background.)
+      if (s.w > kStripWidth * 4)
+        for (int y = c.y; y < c.y + c.h; ++y) {
+          __builtin_prefetch(&s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
+                                       static_cast<size_t>(c.x - step.x)]);
+          __builtin_prefetch(out + y * stride + c.x, 1);
+        }
       // Room for the last row's few pixels to be blended four at a time: three more pixels
       // of the picture after it, and of the frame's row.
       const size_t last = static_cast<size_t>(c.y + c.h - 1 - step.y) * static_cast<size_t>(s.w) +
