@@ -53,9 +53,11 @@ class Collector {
   // Overlapping rectangles become their union, until none overlap: a pixel is then in at
   // most one rectangle, so each step is painted on it once.
   void MakeDisjoint() {
+    // Sorted once: a rectangle only ever takes in ones that start no higher, so its top
+    // edge, and the order, stay as they are.
+    std::sort(rects_.begin(), rects_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
     for (bool merged = true; merged;) {
       merged = false;
-      std::sort(rects_.begin(), rects_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
       for (size_t i = 0; i < rects_.size(); ++i) {
         if (Empty(rects_[i])) continue;
         // Sorted by top edge: once a rectangle starts below this one, so do the rest.
