@@ -16,28 +16,11 @@ fi
 export SDL_AUDIODRIVER=dummy
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-tick=$(getconf CLK_TCK)
-# utime + stime of one thread, in seconds.
-thread_cpu() { awk -v t="$tick" '{sub(/^.*\) /, ""); print ($12 + $13) / t}' "/proc/$1/task/$2/stat"; }
-process_cpu() { awk -v t="$tick" '{sub(/^.*\) /, ""); print ($12 + $13) / t}' "/proc/$1/stat"; }
+source bench/game_cpu.sh
 game_run() {
-  local d=$work/save$1 out=$work/game$1.out
+  local d=$work/save$1
   rm -rf "$d" && mkdir -p "$d"
-  "$build/ame" --seed 1 --data-dir "$d" --measure-startup --quit-after $((secs + 5)) > "$out" 2> "$out.err" &
-  local pid=$!
-  while ! grep -q first-ame-frame "$out" 2> /dev/null; do
-    if ! kill -0 "$pid" 2> /dev/null; then
-      echo "run $1: the game ended before its first frame: $(tail -1 "$out.err")" >&2
-      return 0
-    fi
-    sleep 0.02
-  done
-  local t0 p0 t1 p1
-  t0=$(thread_cpu "$pid" "$pid"); p0=$(process_cpu "$pid")
-  sleep "$secs"
-  t1=$(thread_cpu "$pid" "$pid"); p1=$(process_cpu "$pid")
-  wait "$pid" || true
-  echo "$(echo "$t1 - $t0" | bc -l) $(echo "$p1 - $p0" | bc -l)"
+  game_cpu "$secs" 0 "$work/game$1" "$build/ame" --seed 1 --data-dir "$d" --measure-startup --quit-after $((secs + 5))
 }
 : > "$work/floor.all"
 : > "$work/game.all"

@@ -37,31 +37,14 @@ for i in 0 1 2; do
 done
 sleep 1
 
-tick=$(getconf CLK_TCK)
-thread_cpu() { awk -v t="$tick" '{sub(/^.*\) /, ""); print ($12 + $13) / t}' "/proc/$1/task/$2/stat"; }
-process_cpu() { awk -v t="$tick" '{sub(/^.*\) /, ""); print ($12 + $13) / t}' "/proc/$1/stat"; }
-game_run() {  # BUILD CORE DISPLAY NAME: prints "thread process"
-  local d=$work/save-$4 out=$work/$4.out
+source bench/game_cpu.sh
+game_run() {  # BUILD CORE DISPLAY NAME: prints "thread process", or "- -" when it failed
+  local d=$work/save-$4 cpu
   rm -rf "$d" && mkdir -p "$d"
-  DISPLAY=:$3 taskset -c "$2" "$1/ame" --seed 1 --data-dir "$d" --measure-startup --quit-after $((secs + 4)) > "$out" 2> "$out.err" &
-  local pid=$!
-  while ! grep -q first-ame-frame "$out" 2> /dev/null; do
-    if ! kill -0 "$pid" 2> /dev/null; then
-      echo "$4: the game ended before its first frame: $(tail -1 "$out.err")" >&2
-      echo "- -"
-      return 0
-    fi
-    sleep 0.02
-  done
-  sleep 1
-  local t0 p0 t1 p1
-  t0=$(thread_cpu "$pid" "$pid"); p0=$(process_cpu "$pid")
-  sleep "$secs"
-  t1=$(thread_cpu "$pid" "$pid"); p1=$(process_cpu "$pid")
-  wait "$pid" || true
-  echo "$(echo "$t1 - $t0" | bc -l) $(echo "$p1 - $p0" | bc -l)"
+  cpu=$(game_cpu "$secs" 1 "$work/$4" env DISPLAY=":$3" taskset -c "$2" "$1/ame" --seed 1 --data-dir "$d" \
+          --measure-startup --quit-after $((secs + 4)))
+  echo "${cpu:-- -}"
 }
-
 : > "$work/rounds"
 for i in $(seq 1 "$rounds"); do
   # The floor starts once the games have reached "Ame".

@@ -35,6 +35,8 @@ constexpr int kBandRows = 64;
 // for pictures of at least this many pixels.
 constexpr int kNarrowRect = 32;
 constexpr int kStripsFrom = 256 * 256;
+// Pixels in a 64-byte cache line: the rows of a picture no wider lie one after another.
+constexpr int kCacheLinePixels = 16;
 // Frames a picture prepared ahead waits for the decoder's thread before it is decoded on
 // the game thread after all.
 constexpr int kAheadWaitFrames = 2;
@@ -788,7 +790,7 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
       // picture and of the frame. Ask for all of them before the first is used. (A rain
       // streak's own picture is narrow, its rows one after another, and the frame's rows
       // under it were just painted with the background.)
-      if (s.w > kStripWidth * 4)
+      if (s.w > kCacheLinePixels)
         for (int y = c.y; y < c.y + c.h; ++y) {
           __builtin_prefetch(&s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
                                        static_cast<size_t>(c.x - step.x)]);
