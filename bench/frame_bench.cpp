@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/engine/element.h"
@@ -113,6 +114,24 @@ void BM_AmeFrameWithDrawingPaced(benchmark::State& state, const char* painter) {
 }
 BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingPaced, software, "software")->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK_CAPTURE(BM_AmeFrameWithDrawingPaced, gpu, "gpu")->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// Paced frames with every cache cold, as they are when the machine's other work had the
+// core in between: 64 MiB are touched between two frames instead of sleeping, so each frame
+// starts from the same state and the timing moves by a few per cent, not by half. What it
+// ranks is how much memory a frame reaches for.
+void BM_AmeFrameColdCaches(benchmark::State& state, const char* painter) {
+  BenchGame game(true, painter);
+  std::vector<uint64_t> other(size_t{8} << 20);
+  uint64_t sum = 0;
+  for (auto _ : state) {
+    game.app->Frame(1.0f / 60.0f);
+    state.PauseTiming();
+    for (size_t i = 0; i < other.size(); i += 8) sum += ++other[i];  // a cache line each
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK_CAPTURE(BM_AmeFrameColdCaches, software, "software")->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // The same at a phone's 1080 x 1920.
 void BM_AmeFrameWithDrawingPacedPhone(benchmark::State& state, const char* painter) {

@@ -578,6 +578,17 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
     }
   }
   sized.ink = x1 > x0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+  if (sized.ink.w != w || sized.ink.h != h) {
+    // Only the ink is kept: a streak's rows are then a few pixels each, one after another,
+    // and a frame of rain reads a third of the cache lines it would from the whole picture.
+    // Three clear pixels after the last row let it be blended four at a time too.
+    PixelBuffer ink(static_cast<size_t>(sized.ink.w) * static_cast<size_t>(sized.ink.h) + 3);
+    for (int y = 0; y < sized.ink.h; ++y)
+      std::memcpy(&ink[static_cast<size_t>(y) * static_cast<size_t>(sized.ink.w)],
+                  &sized.pixels[static_cast<size_t>(y0 + y) * static_cast<size_t>(w) + static_cast<size_t>(x0)],
+                  static_cast<size_t>(sized.ink.w) * 4);
+    sized.pixels = std::move(ink);
+  }
   return &picture.sized.emplace(key, std::move(sized)).first->second;
 }
 
@@ -790,20 +801,21 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
       // picture and of the frame. Ask for all of them before the first is used. (A rain
       // streak's own picture is narrow, its rows one after another, and the frame's rows
       // under it were just painted with the background.)
-      if (s.w > kCacheLinePixels)
-        for (int y = c.y; y < c.y + c.h; ++y) {
-          __builtin_prefetch(&s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
-                                       static_cast<size_t>(c.x - step.x)]);
-          __builtin_prefetch(out + y * stride + c.x, 1);
+      const size_t row = static_cast<size_t>(s.ink.w);
+      const uint32_t* first = &s.pixels[static_cast<size_t>(c.y - step.y - s.ink.y) * row +
+                                        static_cast<size_t>(c.x - step.x - s.ink.x)];
+      if (s.ink.w > kCacheLinePixels)
+        for (int y = 0; y < c.h; ++y) {
+          __builtin_prefetch(first + static_cast<size_t>(y) * row);
+          __builtin_prefetch(out + (c.y + y) * stride + c.x, 1);
         }
       // Room for the last row's few pixels to be blended four at a time: three more pixels
       // of the picture after it, and of the frame's row.
-      const size_t last = static_cast<size_t>(c.y + c.h - 1 - step.y) * static_cast<size_t>(s.w) +
-                          static_cast<size_t>(c.x - step.x + c.w);
+      const size_t last = static_cast<size_t>(first - s.pixels.data()) + static_cast<size_t>(c.h - 1) * row +
+                          static_cast<size_t>(c.w);
       const bool slack = last + 3 <= s.pixels.size() && c.x + c.w + 3 <= frame_w_;
       for (int y = c.y; y < c.y + c.h; ++y) {
-        const uint32_t* src = &s.pixels[static_cast<size_t>(y - step.y) * static_cast<size_t>(s.w) +
-                                        static_cast<size_t>(c.x - step.x)];
+        const uint32_t* src = first + static_cast<size_t>(y - c.y) * row;
         uint32_t* dst = out + y * stride + c.x;
         if (plain && s.opaque) pixels::CopyRow(dst, src, c.w);
         else if (plain) pixels::BlendRow(dst, src, c.w);

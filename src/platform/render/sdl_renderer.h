@@ -119,7 +119,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
     SDL_Rect ink{0, 0, 0, 0};  // the part with any opacity, in its own pixels
     uint64_t last_used = 0;
     uint64_t prepared_for_load = 0;  // 1 + the screen load it is kept for (see PrepareScreen); 0: none
-    PixelBuffer pixels;
+    PixelBuffer pixels;  // the ink's rectangle alone, ink.w pixels a row (all of an opaque one)
     // An opaque picture as large as a background once more in columns of kStripWidth
     // pixels, each column's rows one after another: what a rain streak's tall, narrow
     // rectangle copies from it is then one run of memory, not a row of the picture apart
