@@ -63,26 +63,30 @@ void RainFall::Setup() {
   random_.seed(static_cast<uint32_t>(id()));
   std::uniform_real_distribution<float> x(0.0f, kLayoutWidth), y(0.0f, kLayoutHeight), v(0.75f, 1.25f);
   const int count = std::clamp(count_, 0, 400);
+  auto element = std::make_unique<Element>(owner().engine(), "drops");
+  element->rect.anchor = Anchor::Fill;  // the rain element's box, from its top-left corner
+  auto scatter = std::make_unique<ScatterDrawable>();
+  scatter->image = image_;
+  scatter->color.a = opacity_;
   for (int i = 0; i < count; ++i) {
-    auto drop = std::make_unique<Element>(owner().engine(), "drop" + std::to_string(i + 1));
-    auto picture = std::make_unique<ImageDrawable>();
-    picture->image = image_;
-    picture->color.a = opacity_;
-    drop->SetDrawable(std::move(picture));
     const float scale = v(random_);
-    drop->rect.anchor = Anchor::TopLeft;
-    drop->rect.size = {length_ * 0.28f * scale, length_ * scale};
-    drop->rect.pos = {x(random_), y(random_)};
-    drops_.push_back({owner().AddChild(std::move(drop)), speed_ * scale});
+    const float px = x(random_);
+    const float py = y(random_);
+    scatter->places.push_back({px, py, length_ * 0.28f * scale, length_ * scale});
+    speeds_.push_back(speed_ * scale);
   }
+  drops_ = scatter.get();
+  element->SetDrawable(std::move(scatter));
+  owner().AddChild(std::move(element));
 }
 
 void RainFall::Tick(float dt) {
+  if (drops_ == nullptr) return;
   std::uniform_real_distribution<float> x(-200.0f, kLayoutWidth);
-  for (Drop& d : drops_) {
-    Vec2& p = d.element->rect.pos;
-    p.y += d.speed * dt;
-    p.x += d.speed * slant_ * dt;
+  for (size_t i = 0; i < drops_->places.size(); ++i) {
+    Box& p = drops_->places[i];
+    p.y += speeds_[i] * dt;
+    p.x += speeds_[i] * slant_ * dt;
     if (p.y > kLayoutHeight) {
       p.y -= kLayoutHeight + length_;
       p.x = x(random_);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/game.h"
+#include "platform/engine/drawable.h"
 
 namespace ame {
 
@@ -41,8 +42,9 @@ class Notice : public GameComponent {
   float elapsed_ = 0.0f;
 };
 
-// Falling rain: the element's children, made at set-up from one drop picture, fall at a
-// slant and wrap around the screen.
+// Falling rain: drops of one picture, placed at set-up, fall at a slant and wrap around
+// the screen. They are the places of one scatter picture on a child element of their own,
+// so that a frame walks one element for the whole rain.
 class RainFall : public GameComponent {
  public:
   static constexpr const char* kTypeName = "RainFall";
@@ -53,17 +55,14 @@ class RainFall : public GameComponent {
   void Tick(float dt) override;
 
  private:
-  struct Drop {
-    Element* element;
-    float speed;
-  };
+  ScatterDrawable* drops_ = nullptr;
+  std::vector<float> speeds_;  // one a drop, layout units per second
   std::string image_;
   int count_ = 60;
   float speed_ = 1400.0f;   // layout units per second
   float slant_ = 0.18f;     // sideways units per unit fallen
   float length_ = 90.0f;
   float opacity_ = 0.5f;
-  std::vector<Drop> drops_;
   std::minstd_rand random_;  // its own, so the rain never shifts the game's draws
 };
 

@@ -2,6 +2,7 @@
 // and never changes them. The colour with opacity is the element's material colour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 
 namespace ame {
 
-enum class DrawKind { Image, Colour, Text, Slider };
+enum class DrawKind { Image, Colour, Text, Slider, Scatter };
 
 class Drawable {
  public:
@@ -31,6 +32,17 @@ class ImageDrawable : public Drawable {
  public:
   ImageDrawable() : Drawable(DrawKind::Image) {}
   std::string image;  // path relative to the assets folder, e.g. "ui/title.png"
+};
+
+// One picture drawn at many places in the element's box, each at its own size, in order
+// (the drops of a rain): the renderer walks one element for them all. At most kMaxPlaces
+// are drawn.
+class ScatterDrawable : public Drawable {
+ public:
+  static constexpr size_t kMaxPlaces = 1024;
+  ScatterDrawable() : Drawable(DrawKind::Scatter) {}
+  std::string image;
+  std::vector<Box> places;  // layout units, from the element's top-left corner
 };
 
 // A plain rectangle of the material colour (fade overlays, dimmers, panel backs).

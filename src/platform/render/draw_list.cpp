@@ -61,6 +61,15 @@ void CollectFrom(const Element& element, const ScreenMapping& m, TextPainter* te
       const int h = std::max(1, static_cast<int>(std::lround(box.h * m.scale)));
       if (d->kind() == DrawKind::Image) {
         out->push_back({static_cast<const ImageDrawable*>(d)->image, w, h});
+      } else if (d->kind() == DrawKind::Scatter) {
+        const auto* scatter = static_cast<const ScatterDrawable*>(d);
+        const size_t n = std::min(scatter->places.size(), ScatterDrawable::kMaxPlaces);
+        for (size_t i = 0; i < n; ++i) {
+          const Box& p = scatter->places[i];
+          if (!SaneBox(p) || p.w <= 0.0f || p.h <= 0.0f) continue;
+          out->push_back({scatter->image, std::max(1, static_cast<int>(std::lround(p.w * m.scale))),
+                          std::max(1, static_cast<int>(std::lround(p.h * m.scale)))});
+        }
       } else if (d->kind() == DrawKind::Slider) {
         const auto* slider = static_cast<const SliderDrawable*>(d);
         if (!slider->fill_image.empty()) out->push_back({slider->fill_image, w, h});
@@ -133,6 +142,9 @@ void DrawListBuilder::AddElement(const Element& element, const Box& parent_box) 
         break;
       case DrawKind::Slider:
         AddSlider(element, *static_cast<const SliderDrawable*>(d), ToWindow(box));
+        break;
+      case DrawKind::Scatter:
+        AddScatter(element, *static_cast<const ScatterDrawable*>(d), box);
         break;
     }
   }
@@ -229,6 +241,15 @@ void DrawListBuilder::AddSlider(const Element& element, const SliderDrawable& sl
     const float radius = std::max(dst.h * 0.75f, 6.0f);
     AddCircle(element, 2, dst.x + dst.w * f, dst.y + dst.h * 0.5f, radius,
               Mul(Color{1.0f, 1.0f, 1.0f, 1.0f}, slider.color));
+  }
+}
+
+void DrawListBuilder::AddScatter(const Element& element, const ScatterDrawable& scatter, const Box& box) {
+  const size_t n = std::min(scatter.places.size(), ScatterDrawable::kMaxPlaces);
+  for (size_t i = 0; i < n; ++i) {
+    const Box& p = scatter.places[i];
+    const Box place{box.x + p.x, box.y + p.y, p.w, p.h};
+    if (SaneBox(place)) AddImage(element, static_cast<uint32_t>(i), scatter.image, scatter.color, ToWindow(place), 1.0f);
   }
 }
 

@@ -27,7 +27,7 @@ struct DrawTint {
 
 struct DrawStep {
   DrawStepKind kind = DrawStepKind::Fill;
-  uint32_t part = 0;  // which of the element's steps (a slider has three)
+  uint32_t part = 0;  // which of the element's steps (a slider has three, a scatter one a place)
   const Element* element = nullptr;
   // Window pixels the step may touch, clipped to the layout; never empty.
   SDL_Rect bounds{0, 0, 0, 0};
@@ -45,7 +45,9 @@ struct DrawStep {
   // Everything that decides the step's pixels, for painters that repaint only changes.
   uint64_t signature = 0;
 
-  uint64_t key() const { return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(element)) << 2) | part; }
+  // Unique while parts stay below 1024 (ScatterDrawable::kMaxPlaces); element addresses
+  // fit in 48 bits.
+  uint64_t key() const { return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(element)) << 10) | part; }
 };
 
 struct DrawList {
@@ -97,6 +99,7 @@ class DrawListBuilder {
   void AddCircle(const Element& element, uint32_t part, float cx, float cy, float radius, const Color& color);
   void AddSlider(const Element& element, const SliderDrawable& slider, const SDL_FRect& dst);
   void AddLabel(const Element& element, const TextLabel& label, const Box& box);
+  void AddScatter(const Element& element, const ScatterDrawable& scatter, const Box& box);
   SDL_FRect ToWindow(const Box& box) const;
 
   uint32_t ResolvePicture(const std::string& path);
