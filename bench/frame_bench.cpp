@@ -167,6 +167,25 @@ void BM_AmeReloadPlusFirstFrame(benchmark::State& state, const char* painter) {
 BENCHMARK_CAPTURE(BM_AmeReloadPlusFirstFrame, software, "software")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_AmeReloadPlusFirstFrame, gpu, "gpu")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The screen's first second: its fade from black, each frame the frame kept under the veil
+// with the veil over it. Time per frame of that second.
+void BM_AmeFadeInFrame(benchmark::State& state, const char* painter) {
+  BenchGame game(true, painter);
+  constexpr int kFadeFrames = 60;
+  for (auto _ : state) {
+    state.PauseTiming();
+    game.app->engine().LoadScreen("Ame");
+    game.app->Frame(1.0f / 60.0f);
+    state.ResumeTiming();
+    for (int i = 1; i < kFadeFrames; ++i) game.app->Frame(1.0f / 60.0f);
+  }
+  state.SetItemsProcessed(state.iterations() * (kFadeFrames - 1));
+  state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations() * (kFadeFrames - 1)),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (game.sdl()->gpu() == nullptr) state.counters["veil_frames"] = static_cast<double>(game.sdl()->veil_frames());
+}
+BENCHMARK_CAPTURE(BM_AmeFadeInFrame, software, "software")->Unit(benchmark::kMillisecond);
+
 void BM_AmeReloadPlusFirstFramePhone(benchmark::State& state, const char* painter) {
   BenchGame game(true, painter, true);
   for (auto _ : state) {

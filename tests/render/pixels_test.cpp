@@ -89,6 +89,16 @@ TEST(PixelsTest, RowsMatchTheOnePixelArithmetic) {
         const uint32_t want = alpha == 255 ? colour : colour + Scale(dst[i], 255 - alpha);
         ASSERT_EQ(got[i], want) << "FillRow n=" << n << " i=" << i;
       }
+      // A veil over a kept row, into another: the same pixels as a copy with FillRow over it.
+      if (alpha < 255) {
+        got = dst_room;
+        FillRowOver(got.data(), src_room.data(), colour, n);
+        for (int i = 0; i < n + 3; ++i) {
+          const uint32_t want = i < n ? colour + Scale(src_room[static_cast<size_t>(i)], 255 - alpha)
+                                      : dst_room[static_cast<size_t>(i)];
+          ASSERT_EQ(got[static_cast<size_t>(i)], want) << "FillRowOver n=" << n << " i=" << i;
+        }
+      }
     }
   }
 }

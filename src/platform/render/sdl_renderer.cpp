@@ -725,14 +725,20 @@ Damage SdlRenderer::PaintUnderVeil(size_t veil_index, const SDL_Rect& window) {
   else damage = FindDamage(previous_summaries_, summaries_, window);
   if (damage.everything) damage.rects.assign(1, window);
   painted_pixels_ = 0;
+  const Step& veil = over.front();
   for (const SDL_Rect& r : damage.rects) {
     painted_pixels_ += static_cast<int64_t>(r.w) * r.h;
-    for (int y = r.y; y < r.y + r.h; ++y)
-      std::memcpy(canvas_ + static_cast<size_t>(y) * canvas_stride_ + static_cast<size_t>(r.x),
-                  &under_[static_cast<size_t>(y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(r.x)],
-                  static_cast<size_t>(r.w) * 4);
-    for (const Step& step : over)
-      if (RectsOverlap(step.bounds, r)) Paint(step, r);
+    const SDL_Rect& v = veil.bounds;
+    // Where the veil covers the rectangle, the buffer and the veil over it are one pass.
+    const bool veiled = v.x <= r.x && v.y <= r.y && v.x + v.w >= r.x + r.w && v.y + v.h >= r.y + r.h;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      uint32_t* to = canvas_ + static_cast<size_t>(y) * canvas_stride_ + static_cast<size_t>(r.x);
+      const uint32_t* from = &under_[static_cast<size_t>(y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(r.x)];
+      if (veiled) pixels::FillRowOver(to, from, veil.colour, r.w);
+      else std::memcpy(to, from, static_cast<size_t>(r.w) * 4);
+    }
+    for (size_t i = veiled ? 1 : 0; i < over.size(); ++i)
+      if (RectsOverlap(over[i].bounds, r)) Paint(over[i], r);
   }
   return damage;
 }
