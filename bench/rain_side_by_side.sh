@@ -8,7 +8,8 @@
 # For each game: the CPU of its game thread (from /proc: the thread whose id is the
 # process id; SDL_mixer decodes the music on another) and of the whole process, counted
 # from a second after its first "Ame" frame. Prints each round and the medians.
-# Cores: AME_SIDE_CORES="floor a b xvfb1 xvfb2 xvfb3" (default "4 6 8 11 12 13").
+# Cores: AME_SIDE_CORES="floor a b xvfb1 xvfb2 xvfb3" (default "4 6 8 11 12 13"); the two
+# games trade their cores from one round to the next.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 a=${1:?BUILD_A}
@@ -51,9 +52,12 @@ for i in $(seq 1 "$rounds"); do
   (sleep 1.5; DISPLAY=:${displays[0]} taskset -c "$core_floor" "$b/bench/frame_floor" "$secs" 130 |
      sed -n 's/.*cpu=\([0-9.]*\).*/\1/p' > "$work/floor") &
   jobs_now=($!)
-  game_run "$a" "$core_a" "${displays[1]}" a > "$work/a" &
+  # The two games trade cores every round: one core of a shared machine can be a fifth
+  # faster than another for hours.
+  if [ $((i % 2)) = 1 ]; then ca=$core_a; cb=$core_b; else ca=$core_b; cb=$core_a; fi
+  game_run "$a" "$ca" "${displays[1]}" a > "$work/a" &
   jobs_now+=($!)
-  game_run "$b" "$core_b" "${displays[2]}" b > "$work/b" &
+  game_run "$b" "$cb" "${displays[2]}" b > "$work/b" &
   jobs_now+=($!)
   wait "${jobs_now[@]}"
   echo "$(cat "$work/floor") $(cat "$work/a") $(cat "$work/b")" | tee -a "$work/rounds"

@@ -1,11 +1,15 @@
 // The compositor's pixel rows: the four-at-a-time paths give exactly what the one-pixel
-// arithmetic gives, for every length (the tail after the last group of four included).
+// arithmetic gives, for every length (the tail after the last group of four included); and
+// the draw list's rounding of window coordinates.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "platform/render/pixels.h"
+#include "platform/render/screen_mapping.h"
 
 namespace ame::pixels {
 namespace {
@@ -110,6 +114,25 @@ TEST(PixelsTest, OverKeepsTheFrameOpaqueAndHalfCoverageMeetsHalfway) {
     const uint32_t s = Premultiply((a << 24) | 0xFFFFFFu);
     const uint32_t out = Over(s, 0xFFFFFFFFu);
     EXPECT_EQ(out, 0xFFFFFFFFu) << a;
+  }
+}
+
+TEST(PixelsTest, RoundToPixelIsLroundForWindowCoordinates) {
+  // Halves both ways, the float just below a half, and where floats stop having fractions.
+  const float nearly_half = std::nextafter(0.5f, 0.0f);
+  for (float v : {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, nearly_half, -nearly_half, 0.49999997f,
+                  1.4999999f, 8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 1e6f + 0.5f, 2147483520.0f,
+                  -2147483520.0f, std::numeric_limits<float>::denorm_min()})
+    EXPECT_EQ(ame::RoundToPixel(v), std::lround(v)) << v;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> coordinate(-5000.0f, 5000.0f);
+  for (int i = 0; i < 100000; ++i) {
+    const float v = coordinate(random);
+    ASSERT_EQ(ame::RoundToPixel(v), std::lround(v)) << v;
+  }
+  for (int q = -40000; q <= 40000; ++q) {  // every quarter pixel, as scaled layouts give
+    const float v = static_cast<float>(q) * 0.25f;
+    ASSERT_EQ(ame::RoundToPixel(v), std::lround(v)) << v;
   }
 }
 

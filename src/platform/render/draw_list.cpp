@@ -9,7 +9,7 @@
 namespace ame {
 namespace {
 
-uint32_t ToByte(float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint32_t ToByte(float v) { return static_cast<uint32_t>(RoundToPixel(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 uint32_t Mul255(uint32_t a, uint32_t b) {
   const uint32_t t = a * b + 128u;
@@ -57,8 +57,8 @@ void CollectFrom(const Element& element, const ScreenMapping& m, TextPainter* te
   if (const Drawable* d = element.drawable()) {
     const Box box = element.engine().WorldBox(element);
     if (SaneBox(box) && box.w > 0.0f && box.h > 0.0f) {
-      const int w = std::max(1, static_cast<int>(std::lround(box.w * m.scale)));
-      const int h = std::max(1, static_cast<int>(std::lround(box.h * m.scale)));
+      const int w = std::max(1, RoundToPixel(box.w * m.scale));
+      const int h = std::max(1, RoundToPixel(box.h * m.scale));
       if (d->kind() == DrawKind::Image) {
         out->push_back({static_cast<const ImageDrawable*>(d)->image, w, h});
       } else if (d->kind() == DrawKind::Scatter) {
@@ -67,8 +67,8 @@ void CollectFrom(const Element& element, const ScreenMapping& m, TextPainter* te
         for (size_t i = 0; i < n; ++i) {
           const Box& p = scatter->places[i];
           if (!SaneBox(p) || p.w <= 0.0f || p.h <= 0.0f) continue;
-          out->push_back({scatter->image, std::max(1, static_cast<int>(std::lround(p.w * m.scale))),
-                          std::max(1, static_cast<int>(std::lround(p.h * m.scale)))});
+          out->push_back({scatter->image, std::max(1, RoundToPixel(p.w * m.scale)),
+                          std::max(1, RoundToPixel(p.h * m.scale))});
         }
       } else if (d->kind() == DrawKind::Slider) {
         const auto* slider = static_cast<const SliderDrawable*>(d);
@@ -96,10 +96,10 @@ void CollectScreenPictures(const std::vector<Element*>& roots, const ScreenMappi
 }
 
 SDL_Rect LayoutClip(const ScreenMapping& m) {
-  const int x0 = static_cast<int>(std::lround(m.offset_x));
-  const int y0 = static_cast<int>(std::lround(m.offset_y));
-  const int x1 = static_cast<int>(std::lround(m.X(kLayoutWidth)));
-  const int y1 = static_cast<int>(std::lround(m.Y(kLayoutHeight)));
+  const int x0 = RoundToPixel(m.offset_x);
+  const int y0 = RoundToPixel(m.offset_y);
+  const int x1 = RoundToPixel(m.X(kLayoutWidth));
+  const int y1 = RoundToPixel(m.Y(kLayoutHeight));
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -193,15 +193,15 @@ void DrawListBuilder::AddImage(const Element& element, uint32_t part, const std:
   DrawStep step;
   step.kind = DrawStepKind::Picture;
   step.picture = picture;
-  const int w = std::max(1, static_cast<int>(std::lround(dst.w)));
-  const int h = std::max(1, static_cast<int>(std::lround(dst.h)));
-  step.dst = {static_cast<int>(std::lround(dst.x)), static_cast<int>(std::lround(dst.y)), w, h};
+  const int w = std::max(1, RoundToPixel(dst.w));
+  const int h = std::max(1, RoundToPixel(dst.h));
+  step.dst = {RoundToPixel(dst.x), RoundToPixel(dst.y), w, h};
   step.tint = {static_cast<uint8_t>(ToByte(tint.r)), static_cast<uint8_t>(ToByte(tint.g)),
                static_cast<uint8_t>(ToByte(tint.b)), static_cast<uint8_t>(ToByte(tint.a))};
   if (step.tint.a == 0) return;
   step.shown_w = shown_fraction >= 1.0f
                      ? w
-                     : std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * shown_fraction)));
+                     : std::max(1, RoundToPixel(static_cast<float>(w) * shown_fraction));
   step.bounds = {step.dst.x, step.dst.y, step.shown_w, h};
   uint64_t sig = MixHash(picture, SizeKey(w, h));
   sig = MixHash(sig, static_cast<uint64_t>(static_cast<uint32_t>(step.dst.x)) << 32 | static_cast<uint32_t>(step.dst.y));

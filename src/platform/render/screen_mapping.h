@@ -8,6 +8,14 @@
 
 namespace ame {
 
+// std::lround for window coordinates, without the library call (the draw list rounds a few
+// thousand a frame): half away from zero, exactly, for any |v| below 2^31.
+inline int RoundToPixel(float v) {
+  const int whole = static_cast<int>(v);               // towards zero
+  const float rest = v - static_cast<float>(whole);  // exact: both lie within a factor of two
+  return rest >= 0.5f ? whole + 1 : rest <= -0.5f ? whole - 1 : whole;
+}
+
 struct ScreenMapping {
   float scale = 0.5f;     // window pixels per layout unit
   float offset_x = 0.0f;  // window pixel of layout x = 0
