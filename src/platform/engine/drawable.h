@@ -43,6 +43,7 @@ class ScatterDrawable : public Drawable {
   ScatterDrawable() : Drawable(DrawKind::Scatter) {}
   std::string image;
   std::vector<Box> places;  // layout units, from the element's top-left corner
+  size_t drawn() const { return places.size() < kMaxPlaces ? places.size() : kMaxPlaces; }
 };
 
 // A plain rectangle of the material colour (fade overlays, dimmers, panel backs).

@@ -32,6 +32,11 @@ Damage FindDamage(const std::vector<StepSummary>& before, const std::vector<Step
 inline bool RectsOverlap(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
+// Whether `inner` lies wholly inside `outer`.
+inline bool RectInside(const SDL_Rect& inner, const SDL_Rect& outer) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+         outer.y + outer.h >= inner.y + inner.h;
+}
 inline SDL_Rect RectUnion(const SDL_Rect& a, const SDL_Rect& b) {
   const int x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
   const int x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;

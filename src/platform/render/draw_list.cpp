@@ -63,8 +63,7 @@ void CollectFrom(const Element& element, const ScreenMapping& m, TextPainter* te
         out->push_back({static_cast<const ImageDrawable*>(d)->image, w, h});
       } else if (d->kind() == DrawKind::Scatter) {
         const auto* scatter = static_cast<const ScatterDrawable*>(d);
-        const size_t n = std::min(scatter->places.size(), ScatterDrawable::kMaxPlaces);
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < scatter->drawn(); ++i) {
           const Box& p = scatter->places[i];
           if (!SaneBox(p) || p.w <= 0.0f || p.h <= 0.0f) continue;
           out->push_back({scatter->image, std::max(1, RoundToPixel(p.w * m.scale)),
@@ -245,8 +244,7 @@ void DrawListBuilder::AddSlider(const Element& element, const SliderDrawable& sl
 }
 
 void DrawListBuilder::AddScatter(const Element& element, const ScatterDrawable& scatter, const Box& box) {
-  const size_t n = std::min(scatter.places.size(), ScatterDrawable::kMaxPlaces);
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < scatter.drawn(); ++i) {
     const Box& p = scatter.places[i];
     const Box place{box.x + p.x, box.y + p.y, p.w, p.h};
     if (SaneBox(place)) AddImage(element, static_cast<uint32_t>(i), scatter.image, scatter.color, ToWindow(place), 1.0f);

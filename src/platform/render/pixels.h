@@ -200,24 +200,8 @@ inline void BlendRowTintedSlack(uint32_t* d, const uint32_t* s, int n, const Tin
   BlendRowTinted(d, s, n, t);
 }
 
-// A premultiplied colour over a run of the frame.
-inline void FillRow(uint32_t* d, uint32_t c, int n) {
-  if ((c >> 24) == 255u) {
-    for (int i = 0; i < n; ++i) d[i] = c;
-    return;
-  }
-  const uint32_t keep = 255u - (c >> 24);
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i colour = _mm_set1_epi32(static_cast<int>(c));
-  const __m128i f = _mm_set1_epi16(static_cast<short>(keep));
-  for (; i + 4 <= n; i += 4) simd::Store(d + i, _mm_add_epi8(colour, simd::Scale4(simd::Load(d + i), f)));
-#endif
-  for (; i < n; ++i) d[i] = c + Scale(d[i], keep);
-}
-
-// A translucent colour (premultiplied) over a row of `s`, into `d`: what FillRow gives over
-// a copy of `s`, in one pass (a fade's veil over the frame kept under it).
+// A translucent colour (premultiplied) over a row of `s`, into `d` (which may be `s`): a
+// fade's veil over the frame kept under it is one pass, not a copy and a blend.
 inline void FillRowOver(uint32_t* d, const uint32_t* s, uint32_t c, int n) {
   const uint32_t keep = 255u - (c >> 24);
   int i = 0;
@@ -227,6 +211,15 @@ inline void FillRowOver(uint32_t* d, const uint32_t* s, uint32_t c, int n) {
   for (; i + 4 <= n; i += 4) simd::Store(d + i, _mm_add_epi8(colour, simd::Scale4(simd::Load(s + i), f)));
 #endif
   for (; i < n; ++i) d[i] = c + Scale(s[i], keep);
+}
+
+// A premultiplied colour over a run of the frame.
+inline void FillRow(uint32_t* d, uint32_t c, int n) {
+  if ((c >> 24) == 255u) {
+    for (int i = 0; i < n; ++i) d[i] = c;
+    return;
+  }
+  FillRowOver(d, d, c, n);
 }
 
 // An opaque colour (0xFFRRGGBB) laid over the frame through 8-bit coverage times `alpha`.

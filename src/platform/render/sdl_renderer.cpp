@@ -621,8 +621,7 @@ void SdlRenderer::VerifyDamage() {
 }
 
 bool SdlRenderer::Covers(const Step& step, const SDL_Rect& rect) {
-  const SDL_Rect& b = step.bounds;
-  if (b.x > rect.x || b.y > rect.y || b.x + b.w < rect.x + rect.w || b.y + b.h < rect.y + rect.h) return false;
+  if (!RectInside(rect, step.bounds)) return false;
   if (step.kind == StepKind::Fill) return (step.colour >> 24) == 255u;
   return step.kind == StepKind::Picture && step.sized->opaque && step.tint.identity();
 }
@@ -673,10 +672,7 @@ int SdlRenderer::FadingVeil() const {
   for (size_t i = steps_.size(); i-- > 0;) {
     const Step& step = steps_[i];
     const uint32_t alpha = step.colour >> 24;
-    const SDL_Rect& b = step.bounds;
-    if (step.kind != StepKind::Fill || alpha == 0 || alpha == 255 || b.x > l.x || b.y > l.y ||
-        b.x + b.w < l.x + l.w || b.y + b.h < l.y + l.h)
-      continue;
+    if (step.kind != StepKind::Fill || alpha == 0 || alpha == 255 || !RectInside(l, step.bounds)) continue;
     // The topmost such fill, and only while it changes: a dimmer that stays as it is costs
     // nothing to leave in the usual painting.
     for (const StepSummary& before : previous_summaries_)
@@ -728,9 +724,8 @@ Damage SdlRenderer::PaintUnderVeil(size_t veil_index, const SDL_Rect& window) {
   const Step& veil = over.front();
   for (const SDL_Rect& r : damage.rects) {
     painted_pixels_ += static_cast<int64_t>(r.w) * r.h;
-    const SDL_Rect& v = veil.bounds;
     // Where the veil covers the rectangle, the buffer and the veil over it are one pass.
-    const bool veiled = v.x <= r.x && v.y <= r.y && v.x + v.w >= r.x + r.w && v.y + v.h >= r.y + r.h;
+    const bool veiled = RectInside(r, veil.bounds);
     for (int y = r.y; y < r.y + r.h; ++y) {
       uint32_t* to = canvas_ + static_cast<size_t>(y) * canvas_stride_ + static_cast<size_t>(r.x);
       const uint32_t* from = &under_[static_cast<size_t>(y) * static_cast<size_t>(frame_w_) + static_cast<size_t>(r.x)];
