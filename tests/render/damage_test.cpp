@@ -1,7 +1,9 @@
 // Which rectangles a frame repaints: steps that moved, changed, came or went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "platform/render/damage.h"
@@ -112,6 +114,64 @@ TEST(DamageTest, DropsLeavingAndAPanelComingMarkOnlyTheirOwnRectangles) {
   ASSERT_FALSE(d.everything);
   for (const SDL_Rect& r : must_cover) EXPECT_TRUE(Inside(r, d.rects));
   EXPECT_LE(Area(d.rects), 4 * 4 * 50 + 20 * 10 * 30);
+}
+
+// The plainest merging: any two that overlap become their union, until none do. Its result
+// does not depend on the order of the merges (a union only ever grows), so the renderer's
+// faster merging must come to the same rectangles.
+std::vector<SDL_Rect> MergedOneByOne(std::vector<SDL_Rect> rects) {
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = 0; j < rects.size(); ++j) {
+      if (i == j || !RectsOverlap(rects[i], rects[j])) continue;
+      rects[std::min(i, j)] = RectUnion(rects[i], rects[j]);
+      rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(std::max(i, j)));
+      i = SIZE_MAX;  // from the start again
+      break;
+    }
+  return rects;
+}
+
+std::vector<std::tuple<int, int, int, int>> Sorted(const std::vector<SDL_Rect>& rects) {
+  std::vector<std::tuple<int, int, int, int>> out;
+  for (const SDL_Rect& r : rects) out.emplace_back(r.y, r.x, r.w, r.h);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(DamageTest, OverlappingRectanglesBecomeTheirUnionsAndNoMore) {
+  struct Case {
+    const char* what;
+    std::vector<SDL_Rect> came;  // steps new in this frame, one rectangle each
+  };
+  std::vector<Case> cases = {
+      {"apart", {{0, 0, 10, 10}, {20, 0, 10, 10}, {0, 20, 10, 10}}},
+      {"a chain", {{0, 0, 10, 10}, {5, 5, 10, 10}, {12, 12, 10, 10}, {100, 100, 5, 5}}},
+      // The third meets only the second; their union then reaches back to the first, which
+      // starts higher and ends above the third's top.
+      {"a union meets one passed", {{0, 0, 10, 10}, {20, 5, 10, 45}, {5, 15, 20, 5}}},
+      {"a tall one far above", {{0, 0, 5, 300}, {50, 100, 10, 10}, {3, 290, 50, 5}, {40, 250, 20, 20}}},
+      {"edges touch but do not overlap", {{0, 0, 10, 10}, {10, 0, 10, 10}, {0, 10, 10, 10}}},
+  };
+  // And random rain over a window: hundreds of narrow streaks, many overlapping.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> x(-10, 540), y(-40, 960), w(3, 9), h(20, 70);
+  for (int round = 0; round < 20; ++round) {
+    Case c{"random rain", {}};
+    for (int k = 0; k < 200; ++k) c.came.push_back({x(random), y(random), w(random), h(random)});
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    std::vector<StepSummary> after;
+    std::vector<SDL_Rect> clipped;
+    for (const SDL_Rect& r : c.came) {
+      after.push_back(Step(after.size() + 1, r));
+      SDL_Rect in;
+      if (ClipRect(r, kWindow, &in)) clipped.push_back(in);
+    }
+    const Damage d = FindDamage({}, after, kWindow);
+    ASSERT_FALSE(d.everything) << c.what;
+    EXPECT_EQ(Sorted(d.rects), Sorted(MergedOneByOne(clipped))) << c.what;
+  }
 }
 
 TEST(DamageTest, RectanglesAreClippedToTheWindowAndNeverOverlap) {

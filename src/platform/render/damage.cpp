@@ -51,30 +51,84 @@ class Collector {
 
  private:
   // Overlapping rectangles become their union, until none overlap: a pixel is then in at
-  // most one rectangle, so each step is painted on it once.
+  // most one rectangle, so each step is painted on it once. Sorted by top edge, a rectangle
+  // only takes in ones that start no higher, so its top edge, and the order, stay as they
+  // are; and it can meet only the ones that start above its bottom, or, earlier in the
+  // order, reach below its top.
   void MakeDisjoint() {
-    // Sorted once: a rectangle only ever takes in ones that start no higher, so its top
-    // edge, and the order, stay as they are.
-    std::sort(rects_.begin(), rects_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
-    for (bool merged = true; merged;) {
-      merged = false;
-      for (size_t i = 0; i < rects_.size(); ++i) {
-        if (Empty(rects_[i])) continue;
-        // Sorted by top edge: once a rectangle starts below this one, so do the rest.
-        for (size_t j = i + 1; j < rects_.size() && rects_[j].y < rects_[i].y + rects_[i].h; ++j) {
-          if (Empty(rects_[j]) || !RectsOverlap(rects_[i], rects_[j])) continue;
-          rects_[i] = RectUnion(rects_[i], rects_[j]);
-          rects_[j].w = 0;  // taken in; dropped below
-          merged = true;
-          j = i;  // the grown rectangle may now reach ones already passed
-        }
+    SortByTop();
+    const size_t n = rects_.size();
+    grown_.assign(n, 0);
+    tallest_ = 0;
+    for (const SDL_Rect& r : rects_) tallest_ = std::max(tallest_, r.h);
+    // Each rectangle takes in the later ones it meets. One that grew may then meet an
+    // earlier one it had passed: only those that grew are looked at again.
+    bool grew = false;
+    for (size_t i = 0; i < n; ++i) grew |= TakeInLater(i);
+    while (grew) {
+      grew = false;
+      for (size_t i = 0; i < n; ++i) {
+        if (!grown_[i] || Empty(rects_[i])) continue;
+        grown_[i] = 0;
+        grew |= JoinEarlier(i) || TakeInLater(i);
       }
-      rects_.erase(std::remove_if(rects_.begin(), rects_.end(), Empty), rects_.end());
+    }
+    rects_.erase(std::remove_if(rects_.begin(), rects_.end(), Empty), rects_.end());
+  }
+
+  // rects_[i] takes in every later rectangle it meets, and those the grown one meets.
+  bool TakeInLater(size_t i) {
+    if (Empty(rects_[i])) return false;
+    bool took = false;
+    for (size_t j = i + 1; j < rects_.size() && rects_[j].y < rects_[i].y + rects_[i].h; ++j) {
+      if (Empty(rects_[j]) || !RectsOverlap(rects_[i], rects_[j])) continue;
+      Merge(i, j);
+      took = true;
+      j = i;  // the grown rectangle may now reach ones already passed
+    }
+    return took;
+  }
+
+  // rects_[i] is taken in by the first earlier rectangle it meets.
+  bool JoinEarlier(size_t i) {
+    for (size_t k = i; k-- > 0 && rects_[k].y + tallest_ > rects_[i].y;) {
+      if (Empty(rects_[k]) || !RectsOverlap(rects_[k], rects_[i])) continue;
+      Merge(k, i);
+      return true;
+    }
+    return false;
+  }
+
+  void Merge(size_t into, size_t from) {
+    rects_[into] = RectUnion(rects_[into], rects_[from]);
+    rects_[from].w = 0;  // taken in; dropped at the end
+    grown_[into] = 1;
+    tallest_ = std::max(tallest_, rects_[into].h);
+  }
+
+  // By top edge. The tops lie in the window (every rectangle is clipped to it): two passes
+  // of a radix sort on them, where comparing random tops would mispredict every other branch.
+  void SortByTop() {
+    const size_t n = rects_.size();
+    if (area_.h > 0x10000 || n < 16) {
+      std::sort(rects_.begin(), rects_.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
+      return;
+    }
+    sorted_.resize(n);
+    for (int shift = 0; shift < 16; shift += 8) {
+      size_t counts[257] = {};
+      for (const SDL_Rect& r : rects_) ++counts[((static_cast<unsigned>(r.y - area_.y) >> shift) & 0xFFu) + 1];
+      for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
+      for (const SDL_Rect& r : rects_) sorted_[counts[(static_cast<unsigned>(r.y - area_.y) >> shift) & 0xFFu]++] = r;
+      rects_.swap(sorted_);
     }
   }
 
   SDL_Rect area_;
   std::vector<SDL_Rect> rects_;
+  std::vector<SDL_Rect> sorted_;  // the radix sort's other half
+  std::vector<char> grown_;       // grew since it was last compared with the others
+  int tallest_ = 0;
 };
 
 bool SameStep(const StepSummary& a, const StepSummary& b) {
