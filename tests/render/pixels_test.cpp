@@ -103,6 +103,24 @@ TEST(PixelsTest, RowsMatchTheOnePixelArithmetic) {
           ASSERT_EQ(got[static_cast<size_t>(i)], want) << "FillRowOver n=" << n << " i=" << i;
         }
       }
+
+      // A glyph's coverage: runs of none and of all (its inside) between edges, in a colour at
+      // full opacity and fading.
+      std::vector<uint8_t> coverage(static_cast<size_t>(n));
+      for (uint8_t& c : coverage) {
+        const int pick = byte(random);
+        c = static_cast<uint8_t>(pick < 90 ? 0 : pick < 180 ? 255 : byte(random));
+      }
+      const uint32_t ink = 0xFF000000u | (static_cast<uint32_t>(byte(random)) << 8) | 0x2040C0u;
+      for (uint32_t fade : {255u, alpha}) {
+        got = dst;
+        CoverRow(got.data(), coverage.data(), n, ink, fade);
+        for (int i = 0; i < n; ++i) {
+          const uint32_t k = fade == 255 ? coverage[static_cast<size_t>(i)] : Mul255(coverage[static_cast<size_t>(i)], fade);
+          const uint32_t want = k == 255 ? ink : k == 0 ? dst[i] : Over(Scale(ink, k), dst[i]);
+          ASSERT_EQ(got[i], want) << "CoverRow n=" << n << " i=" << i << " alpha " << fade;
+        }
+      }
     }
   }
 }

@@ -224,7 +224,31 @@ inline void FillRow(uint32_t* d, uint32_t c, int n) {
 
 // An opaque colour (0xFFRRGGBB) laid over the frame through 8-bit coverage times `alpha`.
 inline void CoverRow(uint32_t* d, const uint8_t* coverage, int n, uint32_t opaque, uint32_t alpha) {
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Four at a time: the colour times each pixel's coverage (and the alpha), over the frame.
+  // Coverage 255 gives the colour itself and 0 the frame as it was, as in the one-pixel form.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(opaque)), zero);
+  const __m128i by_alpha = _mm_set1_epi16(static_cast<short>(alpha));
+  const __m128i solid = _mm_set1_epi32(static_cast<int>(opaque));
+  for (; i + 4 <= n; i += 4) {
+    uint32_t four;
+    __builtin_memcpy(&four, coverage + i, 4);
+    if (four == 0u) continue;
+    if (four == 0xFFFFFFFFu && alpha == 255u) {
+      simd::Store(d + i, solid);
+      continue;
+    }
+    __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+    if (alpha != 255u) k = simd::Mul16(k, by_alpha);
+    const __m128i pairs = _mm_unpacklo_epi16(k, k);  // k0 k0 k1 k1 k2 k2 k3 k3
+    const __m128i s = _mm_packus_epi16(simd::Mul16(colour, _mm_unpacklo_epi32(pairs, pairs)),
+                                       simd::Mul16(colour, _mm_unpackhi_epi32(pairs, pairs)));
+    simd::Store(d + i, simd::Over4(s, simd::Load(d + i)));
+  }
+#endif
+  for (; i < n; ++i) {
     const uint32_t k = alpha == 255u ? coverage[i] : Mul255(coverage[i], alpha);
     if (k == 255u) d[i] = opaque;
     else if (k != 0u) d[i] = Over(Scale(opaque, k), d[i]);
