@@ -79,6 +79,16 @@ TEST(PixelsTest, RowsMatchTheOnePixelArithmetic) {
         }
       }
 
+      // A picture faded once at the tint's opacity, then blended plainly: the pixels of the
+      // tinted blend, and the frame past the row untouched.
+      std::vector<uint32_t> faded(src_room.size());
+      for (size_t i = 0; i < faded.size(); ++i) faded[i] = Scale(src_room[i], alpha);
+      got = dst_room;
+      BlendRowSlack(got.data(), faded.data(), n);
+      std::vector<uint32_t> tinted = dst_room;
+      BlendRowTintedSlack(tinted.data(), src_room.data(), n, tints[0]);
+      ASSERT_EQ(got, tinted) << "BlendRowSlack n=" << n;
+
       // Opaque rows copied: exactly the n pixels, for the short rows' overlapping moves.
       got = dst_room;
       CopyRow(got.data(), src_room.data(), n);

@@ -291,6 +291,55 @@ TEST_F(RenderTest, RenderImagesAreTintedByTheirColour) {
   EXPECT_TRUE(Near(AtLayout(300, 100), kBlack));
 }
 
+// Every alpha from clear to opaque, in colours that differ pixel by pixel.
+void WritePatternPng(const std::string& path, int w, int h, bool opaque) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(s, nullptr);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = opaque ? 255u : static_cast<uint32_t>(x * 37 + y * 11) % 256u;
+      static_cast<uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] =
+          a << 24 | static_cast<uint32_t>(x * 9 % 256) << 16 | static_cast<uint32_t>(y * 5 % 256) << 8 | 0x40u;
+    }
+  ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+  SDL_FreeSurface(s);
+}
+
+TEST_F(RenderTest, RenderASteadyOpacityPaintsWhatAFreshRendererPaints) {
+  // A translucent streak at one opacity, falling over a picture, frame after frame: once
+  // its opacity has held, the renderer paints it from a copy made at that opacity. Each
+  // frame must be exactly the one a new renderer paints from the picture itself.
+  WritePatternPng(dir_.File("ground.png"), 64, 64, true);
+  WritePatternPng(dir_.File("streak.png"), 24, 96, false);
+  Add<ImageDrawable>("Ground", {Anchor::Fill, {0, 0}, {0, 0}})->image = "ground.png";
+  ImageDrawable* streak = Add<ImageDrawable>("Streak", {Anchor::TopLeft, {100, 100}, {50, 180}});
+  Element* falling = last_;
+  streak->image = "streak.png";
+  streak->color = {1, 1, 1, 0.45f};
+  std::vector<uint32_t> fresh;
+  int fresh_w = 0, fresh_h = 0;
+  for (int frame = 0; frame < 6; ++frame) {
+    falling->rect.pos.x += 7;
+    falling->rect.pos.y += 23;
+    DrawFrame();
+    SdlRendererConfig config;
+    config.assets_dir = dir_.path();
+    config.window_width = 540;
+    config.window_height = 960;
+    config.hidden = true;
+    std::string error;
+    std::unique_ptr<SdlRenderer> first = SdlRenderer::Create(config, &error);
+    ASSERT_TRUE(first) << error;
+    first->Draw({root_.get()});
+    ASSERT_TRUE(first->ReadFrame(&fresh, &fresh_w, &fresh_h));
+    ASSERT_EQ(fresh_w, w_);
+    ASSERT_EQ(fresh_h, h_);
+    size_t differ = 0;
+    for (size_t i = 0; i < fresh.size(); ++i) differ += fresh[i] != pixels_[i];
+    EXPECT_EQ(differ, 0u) << "frame " << frame;
+  }
+}
+
 TEST_F(RenderTest, RenderAMissingImageIsAMagentaBoxLoggedOnce) {
   Backdrop({0, 0, 0, 1});
   Add<ImageDrawable>("Lost", {Anchor::Center, {0, 0}, {200, 200}})->image = "ui/nowhere.png";

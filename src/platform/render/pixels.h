@@ -200,6 +200,22 @@ inline void BlendRowTintedSlack(uint32_t* d, const uint32_t* s, int n, const Tin
   BlendRowTinted(d, s, n, t);
 }
 
+// BlendRow with the room of BlendRowTintedSlack: a caller that may read 3 pixels past n in
+// `s` and read and write 3 past n in `d`. The lanes past n are taken as clear.
+inline void BlendRowSlack(uint32_t* d, const uint32_t* s, int n) {
+#if defined(__SSE2__)
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  for (int i = 0; i < n; i += 4) {
+    __m128i p = simd::Load(s + i);
+    if (n - i < 4) p = _mm_and_si128(p, _mm_cmpgt_epi32(_mm_set1_epi32(n - i), lanes));
+    if (simd::AlphaIs(p, 0) == 0xF) continue;
+    simd::Store(d + i, simd::Over4(p, simd::Load(d + i)));
+  }
+#else
+  BlendRow(d, s, n);
+#endif
+}
+
 // A translucent colour (premultiplied) over a row of `s`, into `d` (which may be `s`): a
 // fade's veil over the frame kept under it is one pass, not a copy and a blend.
 inline void FillRowOver(uint32_t* d, const uint32_t* s, uint32_t c, int n) {

@@ -465,9 +465,27 @@ bool SdlRenderer::TakePicture(const DrawStep& from, Step* step) {
   step->x = from.dst.x;
   step->y = from.dst.y;
   step->tint = {from.tint.r, from.tint.g, from.tint.b, from.tint.a};
+  step->ink = InkFor(*sized, &step->tint);
   // Only the inked part is ever repainted for it: a thin rain streak marks a thin rectangle.
   const SDL_Rect ink{from.dst.x + sized->ink.x, from.dst.y + sized->ink.y, sized->ink.w, sized->ink.h};
   return ClipRect(from.bounds, ink, &step->bounds);
+}
+
+const uint32_t* SdlRenderer::InkFor(const Sized& sized, pixels::Tint* tint) const {
+  if (sized.opaque || !tint->white() || tint->a == 255u) return sized.pixels.data();
+  if (sized.faded_alpha != tint->a) {
+    const bool steady = sized.asked_alpha == tint->a && sized.asked_frame + 1 >= frame_count_;
+    sized.asked_alpha = tint->a;
+    sized.asked_frame = frame_count_;
+    // A step of this frame may be painted from the faded copy already: it stays as it is.
+    if (!steady || sized.faded_used == frame_count_) return sized.pixels.data();
+    sized.faded = PixelBuffer(sized.pixels.size());
+    for (size_t i = 0; i < sized.pixels.size(); ++i) sized.faded[i] = pixels::Scale(sized.pixels[i], tint->a);
+    sized.faded_alpha = tint->a;
+  }
+  sized.faded_used = frame_count_;
+  *tint = pixels::Tint{};
+  return sized.faded.data();
 }
 
 uint32_t SdlRenderer::Resolve(const std::string& path) {
@@ -803,8 +821,8 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
       // streak's own picture is narrow, its rows one after another, and the frame's rows
       // under it were just painted with the background.)
       const size_t row = static_cast<size_t>(s.ink.w);
-      const uint32_t* first = &s.pixels[static_cast<size_t>(c.y - step.y - s.ink.y) * row +
-                                        static_cast<size_t>(c.x - step.x - s.ink.x)];
+      const uint32_t* first = step.ink + static_cast<size_t>(c.y - step.y - s.ink.y) * row +
+                              static_cast<size_t>(c.x - step.x - s.ink.x);
       if (s.ink.w > kCacheLinePixels)
         for (int y = 0; y < c.h; ++y) {
           __builtin_prefetch(first + static_cast<size_t>(y) * row);
@@ -812,13 +830,14 @@ void SdlRenderer::Paint(const Step& step, const SDL_Rect& rect) {
         }
       // Room for the last row's few pixels to be blended four at a time: three more pixels
       // of the picture after it, and of the frame's row.
-      const size_t last = static_cast<size_t>(first - s.pixels.data()) + static_cast<size_t>(c.h - 1) * row +
+      const size_t last = static_cast<size_t>(first - step.ink) + static_cast<size_t>(c.h - 1) * row +
                           static_cast<size_t>(c.w);
       const bool slack = last + 3 <= s.pixels.size() && c.x + c.w + 3 <= frame_w_;
       for (int y = c.y; y < c.y + c.h; ++y) {
         const uint32_t* src = first + static_cast<size_t>(y - c.y) * row;
         uint32_t* dst = out + y * stride + c.x;
         if (plain && s.opaque) pixels::CopyRow(dst, src, c.w);
+        else if (plain && slack) pixels::BlendRowSlack(dst, src, c.w);
         else if (plain) pixels::BlendRow(dst, src, c.w);
         else if (slack) pixels::BlendRowTintedSlack(dst, src, c.w, step.tint);
         else pixels::BlendRowTinted(dst, src, c.w, step.tint);

@@ -125,7 +125,16 @@ class SdlRenderer : public Renderer, private PictureResolver {
     // rectangle copies from it is then one run of memory, not a row of the picture apart
     // per pixel row. Made the first time such a rectangle is painted from it.
     mutable PixelBuffer strips;
+    // The ink once more with every pixel times one steady opacity (a rain streak's), so that
+    // painting it is one blend, not a scale and a blend. Made once the same opacity has been
+    // asked for two frames running; a fade that moves keeps scaling as it goes.
+    mutable PixelBuffer faded;
+    mutable uint32_t faded_alpha = kNoAlpha;
+    mutable uint32_t asked_alpha = kNoAlpha;
+    mutable uint64_t asked_frame = 0;
+    mutable uint64_t faded_used = UINT64_MAX;  // the last frame painted from it
   };
+  static constexpr uint32_t kNoAlpha = 256;
   static constexpr int kStripWidth = 4;  // a streak's width: 16 bytes, four rows to a cache line
   // A file of a picture: its size from the header, decoded only during the frame that
   // makes a new size from it.
@@ -168,6 +177,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
     SDL_Rect bounds{0, 0, 0, 0};
     uint32_t colour = 0;  // fills and circles, premultiplied
     const Sized* sized = nullptr;
+    const uint32_t* ink = nullptr;  // its ink's pixels as painted: the picture's, or faded
     int x = 0, y = 0;  // the picture's top-left corner in the window
     pixels::Tint tint;
     size_t glyph_begin = 0, glyph_end = 0;
@@ -176,6 +186,9 @@ class SdlRenderer : public Renderer, private PictureResolver {
   // The compositor's steps and their summaries from the frame's draw list.
   void TakeSteps();
   bool TakePicture(const DrawStep& from, Step* step);
+  // The pixels a translucent picture is painted from under an opacity-only tint: its faded
+  // copy when that is made or due (and the tint then becomes none), else its own.
+  const uint32_t* InkFor(const Sized& sized, pixels::Tint* tint) const;
   // Painting.
   // Copies rectangle `c` of the window from opaque picture `s`, whose pixel (sx, sy) lies at
   // the rectangle's corner, through the picture's columns.
