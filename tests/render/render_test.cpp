@@ -549,6 +549,28 @@ TEST_F(RenderTextTest, RenderGlyphsAreRasterisedOnceAndLayoutsFollowTheText) {
   EXPECT_EQ(renderer_->text().layouts_built(), layouts + 2) << "a new width is a new layout";
 }
 
+TEST_F(RenderTextTest, RenderANewLabelWhereAFreedOneLivedIsLaidOutAfresh) {
+  // The painter keeps layouts by label address: a label born in a freed one's memory, with
+  // a text of a different length, must not be drawn with the old one's glyphs.
+  Squares();
+  DrawFrame();
+  TextPainter& painter = renderer_->text();
+  alignas(TextLabel) unsigned char storage[sizeof(TextLabel)];
+  const Box box{0, 0, 1000, 300};
+  std::vector<GlyphBlit> glyphs;
+  auto* first = new (storage) TextLabel();
+  first->SetText("■■");
+  painter.Place(*first, box, renderer_->mapping(), &glyphs);
+  EXPECT_EQ(glyphs.size(), 2u);
+  first->~TextLabel();
+  auto* second = new (storage) TextLabel();
+  second->SetText("■■■");
+  glyphs.clear();
+  painter.Place(*second, box, renderer_->mapping(), &glyphs);
+  EXPECT_EQ(glyphs.size(), 3u);
+  second->~TextLabel();
+}
+
 TEST_F(RenderTextTest, RenderGlyphsAreRasterisedAtTheWindowsOwnPixelSize) {
   Squares();
   DrawFrame();

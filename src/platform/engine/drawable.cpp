@@ -1,6 +1,7 @@
 #include "platform/engine/drawable.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <unicode/unistr.h>
 
@@ -11,7 +12,12 @@ void TextLabel::SetText(std::string utf8) {
   text_ = std::move(utf8);
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text_);
   utf16_.assign(reinterpret_cast<const char16_t*>(u.getBuffer()), static_cast<size_t>(u.length()));
-  ++revision_;
+  revision_ = NextRevision();
+}
+
+uint64_t TextLabel::NextRevision() {
+  static std::atomic<uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 float SliderDrawable::Fraction() const {

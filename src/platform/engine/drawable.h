@@ -63,7 +63,7 @@ enum class VAlign { Top, Middle, Bottom };
 // opacity. Indices at or past the end change nothing.
 class TextLabel : public Drawable {
  public:
-  TextLabel() : Drawable(DrawKind::Text) {}
+  TextLabel() : Drawable(DrawKind::Text), revision_(NextRevision()) {}
 
   void SetText(std::string utf8);
   const std::string& text() const { return text_; }
@@ -71,7 +71,9 @@ class TextLabel : public Drawable {
   int Utf16Length() const { return static_cast<int>(utf16_.size()); }
   char16_t Utf16At(int index) const { return utf16_[static_cast<size_t>(index)]; }
   const std::u16string& utf16() const { return utf16_; }
-  // Bumped on every change that needs a new layout, so a renderer can cache.
+  // A new number on every change that needs a new layout, so a renderer can cache. Numbers
+  // are never given twice, to any label: a label born where a freed one lived is not
+  // taken for it.
   uint64_t revision() const { return revision_; }
 
   float font_size = 56.0f;  // layout units
@@ -87,8 +89,9 @@ class TextLabel : public Drawable {
 
  private:
   std::string text_;
+  static uint64_t NextRevision();
   std::u16string utf16_;
-  uint64_t revision_ = 0;
+  uint64_t revision_;
 };
 
 // A horizontal gauge or slider: value within [min_value, max_value].

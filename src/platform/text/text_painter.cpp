@@ -28,9 +28,9 @@ const TextLayout& TextPainter::LayoutFor(const TextLabel& label, float wrap_widt
 TextPainter::CachedLayout& TextPainter::Entry(const TextLabel& label, float wrap_width) {
   CachedLayout& entry = layouts_[&label];
   entry.last_used = frame_;
-  // The text check guards against a new label born at the address of a freed one.
+  // Revisions are never reused, so a new label born at the address of a freed one misses.
   if (entry.valid && entry.revision == label.revision() && entry.width == wrap_width &&
-      entry.size == label.font_size && entry.layout.text == label.utf16())
+      entry.size == label.font_size)
     return entry;
   entry.placed_valid = false;
   ScaledAdvances advances(fonts_, label.font_size);
