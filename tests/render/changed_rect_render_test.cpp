@@ -61,6 +61,19 @@ TEST_F(ChangedRectRenderTest, RenderEveryFrameOfStageOneMatchesAWholeRepaint) {
   EXPECT_EQ(renderer_->damage_mismatches(), 0);
 }
 
+TEST_F(ChangedRectRenderTest, RenderStageOneUnderItsBannersMatchesAWholeRepaint) {
+  // From the title, as a player comes: the stage with its two banners, the rain falling
+  // behind them. What changes behind a banner is neither painted nor sent, and every frame
+  // still equals a whole repaint.
+  app_->engine().LoadScreen("Title");
+  RunFor(*app_, 0.5);
+  Tap(*app_, "Start");
+  RunFor(*app_, 4.0);
+  ASSERT_EQ(app_->engine().screen_name(), "Ame");
+  EXPECT_GT(renderer_->hidden_changes(), 0u);
+  EXPECT_EQ(renderer_->damage_mismatches(), 0);
+}
+
 // The episode list fades in under a black veil: each frame of the fade is the list kept in
 // a buffer with the veil blended over, and must equal the whole list painted under it.
 TEST_F(ChangedRectRenderTest, RenderEveryFrameOfTheEpisodeListsFadeMatchesAWholeRepaint) {

@@ -174,6 +174,55 @@ TEST(DamageTest, OverlappingRectanglesBecomeTheirUnionsAndNoMore) {
   }
 }
 
+StepSummary Opaque(uint64_t key, SDL_Rect bounds, uint64_t signature = 1) {
+  StepSummary s = Step(key, bounds, signature);
+  s.opaque = true;
+  return s;
+}
+
+TEST(DamageTest, WhatChangesUnderAnOpaqueStepThatStayedIsLeftOut) {
+  // A banner across the top of the window (opaque, unchanged) over the background; rain
+  // drops between the two in the painting order.
+  const StepSummary ground = Opaque(1, {0, 0, 540, 960});
+  const StepSummary banner = Opaque(2, {0, 0, 540, 80});
+  struct Case {
+    const char* what;
+    std::vector<StepSummary> before, after;
+    std::vector<SDL_Rect> want;  // the damage, exactly
+  };
+  const std::vector<Case> cases = {
+      {"a drop falls wholly behind the banner",
+       {ground, Step(10, {100, 10, 5, 40}), banner}, {ground, Step(10, {102, 25, 5, 40}), banner}, {}},
+      {"a drop falls out from behind it: only the part below is painted",
+       {ground, Step(10, {100, 50, 5, 40}), banner}, {ground, Step(10, {102, 65, 5, 40}), banner},
+       {{100, 80, 7, 25}}},
+      {"a drop goes and another comes behind it",
+       {ground, Step(10, {100, 10, 5, 40}), banner}, {ground, Step(11, {300, 10, 5, 40}), banner}, {}},
+      {"a drop over the banner is not hidden by it",
+       {ground, banner, Step(10, {100, 10, 5, 40})}, {ground, banner, Step(10, {102, 25, 5, 40})},
+       {{100, 10, 7, 55}}},
+      {"a drop over the banner goes away",
+       {ground, banner, Step(10, {100, 10, 5, 40})}, {ground, banner}, {{100, 10, 5, 40}}},
+      {"the banner changed: all of the drop's rectangle, taken into the banner's",
+       {ground, Step(10, {100, 50, 5, 40}), banner}, {ground, Step(10, {102, 65, 5, 40}), Opaque(2, {0, 0, 540, 80}, 9)},
+       {{0, 0, 540, 105}}},
+      {"a translucent banner hides nothing",
+       {ground, Step(10, {100, 10, 5, 40}), Step(2, {0, 0, 540, 80})},
+       {ground, Step(10, {102, 25, 5, 40}), Step(2, {0, 0, 540, 80})}, {{100, 10, 7, 55}}},
+      {"a cover over the middle of a drop leaves it whole",
+       {ground, Step(10, {100, 100, 5, 60}), Opaque(3, {0, 120, 540, 10})},
+       {ground, Step(10, {100, 110, 5, 60}), Opaque(3, {0, 120, 540, 10})}, {{100, 100, 5, 70}}},
+      {"a narrow cover across a drop's height cuts off its side",
+       {ground, Step(10, {100, 100, 10, 20}), Opaque(3, {105, 0, 50, 960})},
+       {ground, Step(10, {100, 100, 10, 20}, 2), Opaque(3, {105, 0, 50, 960})}, {{100, 100, 5, 20}}},
+  };
+  for (const Case& c : cases) {
+    const Damage d = FindDamage(c.before, c.after, kWindow);
+    ASSERT_FALSE(d.everything) << c.what;
+    EXPECT_EQ(Sorted(d.rects), Sorted(c.want)) << c.what;
+  }
+}
+
 TEST(DamageTest, RectanglesAreClippedToTheWindowAndNeverOverlap) {
   // Random rain: the rectangles must cover every changed step and share no pixel, since
   // the renderer paints each step once on each rectangle it meets.

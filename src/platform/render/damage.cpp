@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 namespace ame {
 
@@ -16,24 +17,32 @@ int64_t Area(const SDL_Rect& r) { return static_cast<int64_t>(r.w) * r.h; }
 
 bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 
+// The rectangles of one frame's changes. Each comes from a step, at its place in the
+// list before, after, or both; a step that stayed exactly as it was and is opaque all over
+// its rectangle hides whatever changed under it (earlier in both lists), so that part of a
+// change is neither painted nor sent: a rain drop passing behind a banner.
 class Collector {
  public:
-  explicit Collector(const SDL_Rect& area) : area_(area) {}
+  Collector(const std::vector<StepSummary>& before, const std::vector<StepSummary>& after, const SDL_Rect& area)
+      : before_(before), after_(after), area_(area) {}
 
-  void Add(const SDL_Rect& r) {
-    SDL_Rect clipped;
-    if (!Empty(r) && ClipRect(r, area_, &clipped)) rects_.push_back(clipped);
-  }
-
+  void Came(size_t j) { Add(after_[j].bounds, kNone, static_cast<uint32_t>(j)); }
+  void Went(size_t i) { Add(before_[i].bounds, static_cast<uint32_t>(i), kNone); }
   // Old and new place of one step: one rectangle when they overlap (a falling drop).
-  void AddPair(const SDL_Rect& a, const SDL_Rect& b) {
-    if (!Empty(a) && !Empty(b) && RectsOverlap(a, b)) return Add(RectUnion(a, b));
-    Add(a);
-    Add(b);
+  void Changed(size_t i, size_t j) {
+    const SDL_Rect &a = before_[i].bounds, &b = after_[j].bounds;
+    if (!Empty(a) && !Empty(b) && RectsOverlap(a, b)) return Add(RectUnion(a, b), static_cast<uint32_t>(i), static_cast<uint32_t>(j));
+    Went(i);
+    Came(j);
+  }
+  void Same(size_t i, size_t j) {
+    if (after_[j].opaque && before_[i].opaque && !Empty(after_[j].bounds))
+      covers_.push_back({after_[j].bounds, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
   }
 
   Damage Finish() {
     Damage d;
+    if (!covers_.empty()) d.hidden = HideUnderCovers();
     if (rects_.size() > kMaxRects * 2) {
       d.everything = true;
       return d;
@@ -50,6 +59,54 @@ class Collector {
   }
 
  private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Cover {
+    SDL_Rect bounds;
+    uint32_t before, after;  // its places in the two lists
+  };
+
+  void Add(const SDL_Rect& r, uint32_t before, uint32_t after) {
+    SDL_Rect clipped;
+    if (Empty(r) || !ClipRect(r, area_, &clipped)) return;
+    rects_.push_back(clipped);
+    from_.push_back({before, after});
+  }
+
+  // Every change loses what a cover above it in both lists hides, as long as what is left
+  // is one rectangle (a cover across its whole width or height cuts off one end).
+  int HideUnderCovers() {
+    int hidden = 0;
+    for (size_t k = 0; k < rects_.size(); ++k) {
+      SDL_Rect& r = rects_[k];
+      const SDL_Rect was = r;
+      const auto [before, after] = from_[k];
+      for (const Cover& c : covers_) {
+        if ((before != kNone && c.before <= before) || (after != kNone && c.after <= after)) continue;
+        CutAway(&r, c.bounds);
+        if (Empty(r)) break;
+      }
+      hidden += Empty(r) || r.w != was.w || r.h != was.h;
+    }
+    rects_.erase(std::remove_if(rects_.begin(), rects_.end(), Empty), rects_.end());
+    return hidden;
+  }
+
+  static void CutAway(SDL_Rect* r, const SDL_Rect& c) {
+    if (!RectsOverlap(*r, c)) return;
+    if (RectInside(*r, c)) {
+      r->w = 0;
+      return;
+    }
+    const int r_right = r->x + r->w, r_bottom = r->y + r->h, c_right = c.x + c.w, c_bottom = c.y + c.h;
+    if (c.x <= r->x && c_right >= r_right) {  // across its width: the top or the bottom goes
+      if (c.y <= r->y) *r = {r->x, c_bottom, r->w, r_bottom - c_bottom};
+      else if (c_bottom >= r_bottom) r->h = c.y - r->y;
+    } else if (c.y <= r->y && c_bottom >= r_bottom) {  // across its height: one side goes
+      if (c.x <= r->x) *r = {c_right, r->y, r_right - c_right, r->h};
+      else if (c_right >= r_right) r->w = c.x - r->x;
+    }
+  }
+
   // Overlapping rectangles become their union, until none overlap: a pixel is then in at
   // most one rectangle, so each step is painted on it once. Sorted by top edge, a rectangle
   // only takes in ones that start no higher, so its top edge, and the order, stay as they
@@ -124,8 +181,12 @@ class Collector {
     }
   }
 
+  const std::vector<StepSummary>& before_;
+  const std::vector<StepSummary>& after_;
   SDL_Rect area_;
   std::vector<SDL_Rect> rects_;
+  std::vector<std::pair<uint32_t, uint32_t>> from_;  // each rectangle's step, before and after
+  std::vector<Cover> covers_;
   std::vector<SDL_Rect> sorted_;  // the radix sort's other half
   std::vector<char> grown_;       // grew since it was last compared with the others
   int tallest_ = 0;
@@ -150,7 +211,7 @@ bool MatchByKey(const std::vector<StepSummary>& before, size_t i, const std::vec
     const StepSummary& step = after[k];
     auto it = old_index.find(step.key);
     if (it == old_index.end() || matched[it->second]) {
-      collector->Add(step.bounds);
+      collector->Came(k);
       continue;
     }
     const size_t o = it->second;
@@ -158,10 +219,11 @@ bool MatchByKey(const std::vector<StepSummary>& before, size_t i, const std::vec
     first = false;
     last_old = o;
     matched[o] = true;
-    if (!SameStep(before[o], step)) collector->AddPair(before[o].bounds, step.bounds);
+    if (SameStep(before[o], step)) collector->Same(o, k);
+    else collector->Changed(o, k);
   }
   for (size_t k = i; k < before.size(); ++k)
-    if (!matched[k]) collector->Add(before[k].bounds);
+    if (!matched[k]) collector->Went(k);
   return true;
 }
 
@@ -177,14 +239,15 @@ size_t FindNear(const std::vector<StepSummary>& list, size_t from, uint64_t key)
 
 Damage FindDamage(const std::vector<StepSummary>& before, const std::vector<StepSummary>& after,
                   const SDL_Rect& area) {
-  Collector collector(area);
+  Collector collector(before, after, area);
   // The usual frame: the same steps in the same order, some moved, and a few gone or come
   // (rain drops leave the window and enter it again). Walked side by side; steps matched
   // this way keep their order in both lists, and every unmatched one marks its rectangle.
   size_t i = 0, j = 0;
   while (i < before.size() && j < after.size()) {
     if (before[i].key == after[j].key) {
-      if (!SameStep(before[i], after[j])) collector.AddPair(before[i].bounds, after[j].bounds);
+      if (SameStep(before[i], after[j])) collector.Same(i, j);
+      else collector.Changed(i, j);
       ++i;
       ++j;
       continue;
@@ -201,13 +264,13 @@ Damage FindDamage(const std::vector<StepSummary>& before, const std::vector<Step
       return collector.Finish();
     }
     if (gone_to != SIZE_MAX && (came_to == SIZE_MAX || gone_to - i <= came_to - j)) {
-      for (; i < gone_to; ++i) collector.Add(before[i].bounds);
+      for (; i < gone_to; ++i) collector.Went(i);
     } else {
-      for (; j < came_to; ++j) collector.Add(after[j].bounds);
+      for (; j < came_to; ++j) collector.Came(j);
     }
   }
-  for (; i < before.size(); ++i) collector.Add(before[i].bounds);
-  for (; j < after.size(); ++j) collector.Add(after[j].bounds);
+  for (; i < before.size(); ++i) collector.Went(i);
+  for (; j < after.size(); ++j) collector.Came(j);
   return collector.Finish();
 }
 

@@ -16,15 +16,18 @@ struct StepSummary {
   uint64_t key = 0;
   SDL_Rect bounds{0, 0, 0, 0};  // empty when the step draws nothing
   uint64_t signature = 0;
+  bool opaque = false;  // every pixel of its bounds is painted opaque
 };
 
 struct Damage {
   bool everything = false;      // repaint the whole window
   std::vector<SDL_Rect> rects;  // otherwise these: none empty, no two overlapping
+  int hidden = 0;               // changes left out or cut short under an opaque step that stayed
 };
 
-// `area` is the window; rectangles are clipped to it and never overlap. When they are
-// many or cover most of the window, or the steps changed their order, it says everything.
+// `area` is the window; rectangles are clipped to it and never overlap. What changed
+// under an opaque step that stayed as it was is left out. When they are many or cover
+// most of the window, or the steps changed their order, it says everything.
 Damage FindDamage(const std::vector<StepSummary>& before, const std::vector<StepSummary>& after,
                   const SDL_Rect& area);
 

@@ -321,6 +321,7 @@ void SdlRenderer::Draw(const std::vector<Element*>& roots) {
     }
     if (repaint_all_ || !has_frame_) damage.everything = true;
     else damage = FindDamage(previous_summaries_, summaries_, window);
+    hidden_changes_ += static_cast<uint64_t>(damage.hidden);
     painted_pixels_ = 0;
     if (damage.everything) damage.rects.assign(1, window);
     PaintRects(damage.rects);
@@ -446,7 +447,7 @@ void SdlRenderer::TakeSteps() {
     step.radius = from.radius;
     if (from.kind == StepKind::Picture && !TakePicture(from, &step)) continue;
     steps_.push_back(step);
-    summaries_.push_back({from.key(), step.bounds, from.signature});
+    summaries_.push_back({from.key(), step.bounds, from.signature, Covers(step, step.bounds)});
   }
 }
 

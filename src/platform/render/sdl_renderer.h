@@ -90,6 +90,9 @@ class SdlRenderer : public Renderer, private PictureResolver {
   FontLibrary& fonts() { return *fonts_; }
   // Window pixels painted for the last frame (each changed rectangle counted once).
   int64_t painted_pixels() const { return painted_pixels_; }
+  // Changes left out, or cut short, under an opaque step that stayed as it was (a drop
+  // behind a banner), since the start.
+  uint64_t hidden_changes() const { return hidden_changes_; }
   // Pixels of pictures resampled to a new drawn size since the start (the compositor's
   // costly step when a panel first shows).
   uint64_t pixels_resampled() const { return pixels_resampled_; }
@@ -251,6 +254,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
   std::vector<int> lowest_;
   std::vector<std::pair<uint32_t, uint32_t>> pairs_;
   int64_t painted_pixels_ = 0;
+  uint64_t hidden_changes_ = 0;
   PixelBuffer under_;  // the frame without the veil (frame_w_ pixels a row)
   bool under_valid_ = false;
   std::vector<StepSummary> under_summaries_;  // the steps under_ holds
