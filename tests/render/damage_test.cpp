@@ -176,7 +176,7 @@ TEST(DamageTest, OverlappingRectanglesBecomeTheirUnionsAndNoMore) {
 
 StepSummary Opaque(uint64_t key, SDL_Rect bounds, uint64_t signature = 1) {
   StepSummary s = Step(key, bounds, signature);
-  s.opaque = true;
+  s.cover = bounds;
   return s;
 }
 

@@ -116,6 +116,26 @@ class RenderTest : public ::testing::Test {
     renderer_->Draw({root_.get()});
     ASSERT_TRUE(renderer_->ReadFrame(&pixels_, &w_, &h_));
   }
+  // Pixels of the last frame unlike those a new renderer paints from the same elements in
+  // its first frame (every step painted whole, nothing kept from frames before).
+  size_t PixelsUnlikeAFreshFrame() {
+    SdlRendererConfig config;
+    config.assets_dir = dir_.path();
+    config.window_width = w_;
+    config.window_height = h_;
+    config.hidden = true;
+    std::string error;
+    std::unique_ptr<SdlRenderer> fresh = SdlRenderer::Create(config, &error);
+    EXPECT_TRUE(fresh) << error;
+    if (!fresh) return SIZE_MAX;
+    fresh->Draw({root_.get()});
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!fresh->ReadFrame(&pixels, &w, &h) || w != w_ || h != h_) return SIZE_MAX;
+    size_t differ = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != pixels_[i];
+    return differ;
+  }
   Rgb At(int x, int y) const { return Split(pixels_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)]); }
   Rgb AtLayout(float x, float y) const {
     const ScreenMapping m = renderer_->mapping();
@@ -316,27 +336,49 @@ TEST_F(RenderTest, RenderASteadyOpacityPaintsWhatAFreshRendererPaints) {
   Element* falling = last_;
   streak->image = "streak.png";
   streak->color = {1, 1, 1, 0.45f};
-  std::vector<uint32_t> fresh;
-  int fresh_w = 0, fresh_h = 0;
   for (int frame = 0; frame < 6; ++frame) {
     falling->rect.pos.x += 7;
     falling->rect.pos.y += 23;
     DrawFrame();
-    SdlRendererConfig config;
-    config.assets_dir = dir_.path();
-    config.window_width = 540;
-    config.window_height = 960;
-    config.hidden = true;
-    std::string error;
-    std::unique_ptr<SdlRenderer> first = SdlRenderer::Create(config, &error);
-    ASSERT_TRUE(first) << error;
-    first->Draw({root_.get()});
-    ASSERT_TRUE(first->ReadFrame(&fresh, &fresh_w, &fresh_h));
-    ASSERT_EQ(fresh_w, w_);
-    ASSERT_EQ(fresh_h, h_);
-    size_t differ = 0;
-    for (size_t i = 0; i < fresh.size(); ++i) differ += fresh[i] != pixels_[i];
-    EXPECT_EQ(differ, 0u) << "frame " << frame;
+    EXPECT_EQ(PixelsUnlikeAFreshFrame(), 0u) << "frame " << frame;
+  }
+}
+
+TEST_F(RenderTest, RenderWhatMovesBehindAButtonsOpaqueFaceIsNotPaintedAgain) {
+  // A button with clear rounded corners and an opaque face, over a square that moves: while
+  // the square stays behind the face nothing is painted; when it comes out from under it,
+  // only what shows. Every frame is the one a new renderer paints.
+  WritePatternPng(dir_.File("ground.png"), 64, 64, true);
+  SDL_Surface* face = SDL_CreateRGBSurfaceWithFormat(0, 120, 120, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(face, nullptr);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const int dx = std::max({0, 20 - x, x - 99}), dy = std::max({0, 20 - y, y - 99});
+      const bool corner = dx * dx + dy * dy > 400;
+      static_cast<uint32_t*>(face->pixels)[y * (face->pitch / 4) + x] = corner ? 0x00000000u : 0xFF3366CCu;
+    }
+  ASSERT_EQ(IMG_SavePNG(face, dir_.File("button.png").c_str()), 0) << IMG_GetError();
+  SDL_FreeSurface(face);
+  Add<ImageDrawable>("Ground", {Anchor::Fill, {0, 0}, {0, 0}})->image = "ground.png";
+  Add<ColourDrawable>("Square", {Anchor::TopLeft, {300, 300}, {40, 40}})->color = {1, 0.2f, 0.2f, 1};
+  Element* square = last_;
+  Add<ImageDrawable>("Button", {Anchor::TopLeft, {200, 200}, {480, 480}})->image = "button.png";
+  DrawFrame();
+  struct Move {
+    float x, y;
+    bool hidden;  // wholly behind the face, in both places
+  };
+  // The face's opaque middle reaches from about 224 to 656 each way (the corners are round).
+  const Move moves[] = {{320, 310, true}, {400, 360, true}, {630, 360, false}, {700, 360, false}, {400, 400, false},
+                        {205, 205, false}, {320, 310, false}};  // behind a round corner, which shows it
+  for (const Move& m : moves) {
+    const uint64_t hidden_before = renderer_->hidden_changes();
+    square->rect.pos = {m.x, m.y};
+    DrawFrame();
+    EXPECT_EQ(PixelsUnlikeAFreshFrame(), 0u) << m.x << "," << m.y;
+    EXPECT_GT(renderer_->hidden_changes(), hidden_before) << m.x << "," << m.y;
+    if (m.hidden) EXPECT_EQ(renderer_->painted_pixels(), 0) << m.x << "," << m.y;
+    else EXPECT_GT(renderer_->painted_pixels(), 0) << m.x << "," << m.y;
   }
 }
 

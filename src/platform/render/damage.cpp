@@ -19,8 +19,8 @@ bool Empty(const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }
 
 // The rectangles of one frame's changes. Each comes from a step, at its place in the
 // list before, after, or both; a step that stayed exactly as it was and is opaque all over
-// its rectangle hides whatever changed under it (earlier in both lists), so that part of a
-// change is neither painted nor sent: a rain drop passing behind a banner.
+// a part of its rectangle hides whatever changed under that part (earlier in both lists),
+// so it is neither painted nor sent: a rain drop passing behind a banner or a button.
 class Collector {
  public:
   Collector(const std::vector<StepSummary>& before, const std::vector<StepSummary>& after, const SDL_Rect& area)
@@ -35,9 +35,10 @@ class Collector {
     Went(i);
     Came(j);
   }
+  // A step that stayed as it was: the part it paints opaque hides what changes under it.
+  // (The same signature and bounds are the same pixels, so the same opaque part.)
   void Same(size_t i, size_t j) {
-    if (after_[j].opaque && before_[i].opaque && !Empty(after_[j].bounds))
-      covers_.push_back({after_[j].bounds, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+    if (!Empty(after_[j].cover)) covers_.push_back({after_[j].cover, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
   }
 
   Damage Finish() {

@@ -16,7 +16,7 @@ struct StepSummary {
   uint64_t key = 0;
   SDL_Rect bounds{0, 0, 0, 0};  // empty when the step draws nothing
   uint64_t signature = 0;
-  bool opaque = false;  // every pixel of its bounds is painted opaque
+  SDL_Rect cover{0, 0, 0, 0};  // the part of its bounds it paints opaque (empty: none)
 };
 
 struct Damage {

@@ -43,6 +43,45 @@ constexpr int kAheadWaitFrames = 2;
 // A picture is resampled to its drawn size; beyond this (64 MB) it is not drawn at all.
 constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 
+// Pictures smaller than this hide too little under them to be worth a search.
+constexpr int kCoreFrom = 32;
+
+// The largest rectangle of opaque pixels among the rows' opaque runs through the middle
+// column: a button's face without its rounded corners, a figure's body. Found once, when a
+// picture is made at a size; what a step covers with it is never painted under it again.
+SDL_Rect OpaqueCore(const uint32_t* pixels, int w, int h) {
+  if (w < kCoreFrom || h < kCoreFrom) return {0, 0, 0, 0};
+  const int middle = w / 2;
+  std::vector<int> left(static_cast<size_t>(h)), right(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(w);
+    int l = middle, r = middle;
+    if ((row[middle] >> 24) == 255u) {
+      while (l > 0 && (row[l - 1] >> 24) == 255u) --l;
+      while (r < w && (row[r] >> 24) == 255u) ++r;
+    }
+    left[static_cast<size_t>(y)] = l;
+    right[static_cast<size_t>(y)] = r;
+  }
+  SDL_Rect best{0, 0, 0, 0};
+  int64_t best_area = 0;
+  for (int y0 = 0; y0 < h; ++y0) {
+    int l = left[static_cast<size_t>(y0)], r = right[static_cast<size_t>(y0)];
+    for (int y1 = y0; y1 < h && r > l; ++y1) {
+      l = std::max(l, left[static_cast<size_t>(y1)]);
+      r = std::min(r, right[static_cast<size_t>(y1)]);
+      const int64_t area = static_cast<int64_t>(r - l) * (y1 - y0 + 1);
+      if (r > l && area > best_area) {
+        best_area = area;
+        best = {l, y0, r - l, y1 - y0 + 1};
+      }
+    }
+  }
+  // A sliver hides next to nothing and costs a test on every rectangle of every frame.
+  if (best.w < kCoreFrom / 4 || best.h < kCoreFrom / 4) return {0, 0, 0, 0};
+  return best;
+}
+
 uint64_t SizeKey(int w, int h) { return (static_cast<uint64_t>(w) << 32) | static_cast<uint32_t>(h); }
 
 // Width and height from a PNG's header, without decoding it.
@@ -447,7 +486,8 @@ void SdlRenderer::TakeSteps() {
     step.radius = from.radius;
     if (from.kind == StepKind::Picture && !TakePicture(from, &step)) continue;
     steps_.push_back(step);
-    summaries_.push_back({from.key(), step.bounds, from.signature, Covers(step, step.bounds)});
+    step.cover = CoverOf(step);
+    summaries_.push_back({from.key(), step.bounds, from.signature, step.cover});
   }
 }
 
@@ -597,6 +637,7 @@ const SdlRenderer::Sized* SdlRenderer::SizedFor(const std::string& path, Picture
     }
   }
   sized.ink = x1 > x0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+  sized.core = sized.opaque ? SDL_Rect{0, 0, w, h} : OpaqueCore(sized.pixels.data(), w, h);
   if (sized.ink.w != w || sized.ink.h != h) {
     // Only the ink is kept: a streak's rows are then a few pixels each, one after another,
     // and a frame of rain reads a third of the cache lines it would from the whole picture.
@@ -639,10 +680,16 @@ void SdlRenderer::VerifyDamage() {
   }
 }
 
-bool SdlRenderer::Covers(const Step& step, const SDL_Rect& rect) {
-  if (!RectInside(rect, step.bounds)) return false;
-  if (step.kind == StepKind::Fill) return (step.colour >> 24) == 255u;
-  return step.kind == StepKind::Picture && step.sized->opaque && step.tint.identity();
+SDL_Rect SdlRenderer::CoverOf(const Step& step) {
+  SDL_Rect cover{0, 0, 0, 0};
+  if (step.kind == StepKind::Fill) {
+    if ((step.colour >> 24) == 255u) cover = step.bounds;
+  } else if (step.kind == StepKind::Picture && step.tint.identity() && step.ink == step.sized->pixels.data() &&
+             step.sized->core.w > 0) {  // (a faded copy is opaque nowhere)
+    const SDL_Rect& core = step.sized->core;
+    if (!ClipRect({step.x + core.x, step.y + core.y, core.w, core.h}, step.bounds, &cover)) cover = {0, 0, 0, 0};
+  }
+  return cover;
 }
 
 void SdlRenderer::PaintRects(const std::vector<SDL_Rect>& rects) {

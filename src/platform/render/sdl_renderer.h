@@ -120,6 +120,9 @@ class SdlRenderer : public Renderer, private PictureResolver {
     int w = 0, h = 0;
     bool opaque = false;
     SDL_Rect ink{0, 0, 0, 0};  // the part with any opacity, in its own pixels
+    // A rectangle of it that is opaque throughout (all of an opaque picture; a button's
+    // middle, a figure's body), in its own pixels; empty when there is none worth keeping.
+    SDL_Rect core{0, 0, 0, 0};
     uint64_t last_used = 0;
     uint64_t prepared_for_load = 0;  // 1 + the screen load it is kept for (see PrepareScreen); 0: none
     PixelBuffer pixels;  // the ink's rectangle alone, ink.w pixels a row (all of an opaque one)
@@ -181,6 +184,7 @@ class SdlRenderer : public Renderer, private PictureResolver {
     uint32_t colour = 0;  // fills and circles, premultiplied
     const Sized* sized = nullptr;
     const uint32_t* ink = nullptr;  // its ink's pixels as painted: the picture's, or faded
+    SDL_Rect cover{0, 0, 0, 0};  // the window pixels it paints opaque, whatever lay under it
     int x = 0, y = 0;  // the picture's top-left corner in the window
     pixels::Tint tint;
     size_t glyph_begin = 0, glyph_end = 0;
@@ -209,7 +213,8 @@ class SdlRenderer : public Renderer, private PictureResolver {
   void LiftVeil();
   void DropUnderVeil();
   void VerifyDamage();
-  static bool Covers(const Step& step, const SDL_Rect& rect);
+  static SDL_Rect CoverOf(const Step& step);
+  static bool Covers(const Step& step, const SDL_Rect& rect) { return RectInside(rect, step.cover) && step.cover.w > 0; }
   void Present(const Damage& damage);
   void Log(const std::string& line) const;
   static int WatchWindowEvents(void* self, SDL_Event* event);
