@@ -81,8 +81,11 @@ class Collector {
       SDL_Rect& r = rects_[k];
       const SDL_Rect was = r;
       const auto [before, after] = from_[k];
-      for (const Cover& c : covers_) {
-        if ((before != kNone && c.before <= before) || (after != kNone && c.after <= after)) continue;
+      // Covers come in painting order in both lists: from the topmost down to the first
+      // that is not above this change.
+      for (size_t ci = covers_.size(); ci-- > 0;) {
+        const Cover& c = covers_[ci];
+        if ((before != kNone && c.before <= before) || (after != kNone && c.after <= after)) break;
         CutAway(&r, c.bounds);
         if (Empty(r)) break;
       }

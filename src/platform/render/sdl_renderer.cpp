@@ -485,8 +485,8 @@ void SdlRenderer::TakeSteps() {
     step.cy = from.cy;
     step.radius = from.radius;
     if (from.kind == StepKind::Picture && !TakePicture(from, &step)) continue;
-    steps_.push_back(step);
     step.cover = CoverOf(step);
+    steps_.push_back(step);
     summaries_.push_back({from.key(), step.bounds, from.signature, step.cover});
   }
 }
