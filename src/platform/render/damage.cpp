@@ -117,6 +117,24 @@ class Collector {
   // are; and it can meet only the ones that start above its bottom, or, earlier in the
   // order, reach below its top.
   void MakeDisjoint() {
+    // The sweep runs down the window; for rectangles narrower than they are tall (rain
+    // streaks) it runs across instead, the rectangles mirrored about the diagonal and back:
+    // each then meets a few neighbours' worth of others on the way, not a column's.
+    int64_t widths = 0, heights = 0;
+    for (const SDL_Rect& r : rects_) widths += r.w, heights += r.h;
+    const bool across = widths * area_.h < heights * area_.w;
+    if (across) Mirror();
+    Sweep();
+    if (across) Mirror();
+  }
+
+  void Mirror() {
+    std::swap(area_.x, area_.y);
+    std::swap(area_.w, area_.h);
+    for (SDL_Rect& r : rects_) r = {r.y, r.x, r.h, r.w};
+  }
+
+  void Sweep() {
     SortByTop();
     const size_t n = rects_.size();
     grown_.assign(n, 0);
