@@ -35,10 +35,12 @@ class Collector {
     Went(i);
     Came(j);
   }
-  // A step that stayed as it was: the part it paints opaque hides what changes under it.
-  // (The same signature and bounds are the same pixels, so the same opaque part.)
+  // A step that stayed as it was: the part it paints opaque in both frames hides what
+  // changes under it.
   void Same(size_t i, size_t j) {
-    if (!Empty(after_[j].cover)) covers_.push_back({after_[j].cover, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+    const SDL_Rect &was = before_[i].cover, &is = after_[j].cover;
+    if (!Empty(is) && was.x == is.x && was.y == is.y && was.w == is.w && was.h == is.h)
+      covers_.push_back({is, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
   }
 
   Damage Finish() {
