@@ -27,6 +27,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A body over the limit by no more than this is read and dropped before its 413; a longer
+// one is answered (and cut) at once.
+constexpr size_t kDropAtMostBytes = 64 * 1024;
+
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -350,8 +354,10 @@ struct HttpServer::Impl {
   }
 
   // What the head alone decides, before any body is read; `answered` is false when the
-  // request may go on.
-  MHD_Result CheckHead(MHD_Connection* connection, Connection* c, bool* answered) {
+  // request may go on, and `too_large` then says its body is to be read and dropped before
+  // the 413 (answered at once, with a body still coming, the closing connection would be
+  // reset and the client could lose the answer).
+  MHD_Result CheckHead(MHD_Connection* connection, Connection* c, bool* answered, bool* too_large) {
     *answered = true;
     HeadSummary head;
     MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &SummarizeHeader, &head);
@@ -369,7 +375,8 @@ struct HttpServer::Impl {
     if (head.content_lengths == 1) {
       uint64_t length = 0;
       for (char ch : head.content_length) length = std::min<uint64_t>(length * 10 + (ch - '0'), UINT32_MAX);
-      if (length > kMaxBodyBytes) return Fail(connection, c, 413, "body too large");
+      if (length > kMaxBodyBytes + kDropAtMostBytes) return Fail(connection, c, 413, "body too large");
+      *too_large = length > kMaxBodyBytes;
     }
     *answered = false;
     return MHD_YES;
@@ -544,7 +551,7 @@ struct HttpServer::Impl {
     if (!request->head_checked) {
       request->head_checked = true;
       bool answered = false;
-      const MHD_Result r = CheckHead(connection, c, &answered);
+      const MHD_Result r = CheckHead(connection, c, &answered, &request->too_large);
       if (answered) return r;
       return MHD_YES;  // the body follows, if any
     }
@@ -556,10 +563,10 @@ struct HttpServer::Impl {
           request->body.clear();
         }
       } else {
-        // A chunked body has no length up front: what is over the limit is read and
-        // dropped up to a point, so that the client still gets its 413, and then cut.
+        // What is over the limit is read and dropped up to a point, so that the client
+        // still gets its 413, and then cut (a chunked body has no length up front).
         request->discarded += *upload_data_size;
-        if (request->discarded > 64 * 1024) return MHD_NO;
+        if (request->discarded > kDropAtMostBytes + kMaxBodyBytes) return MHD_NO;
       }
       *upload_data_size = 0;
       return MHD_YES;
