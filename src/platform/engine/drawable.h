@@ -88,8 +88,9 @@ class TextLabel : public Drawable {
   uint8_t faded_alpha = 255;
 
  private:
-  std::string text_;
   static uint64_t NextRevision();
+
+  std::string text_;
   std::u16string utf16_;
   uint64_t revision_;
 };

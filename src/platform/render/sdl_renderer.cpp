@@ -43,6 +43,8 @@ constexpr int kAheadWaitFrames = 2;
 // A picture is resampled to its drawn size; beyond this (64 MB) it is not drawn at all.
 constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 
+// Translucent pictures up to this many pixels get a copy faded at a steady opacity.
+constexpr size_t kFadedCopyUpTo = 64 * 1024;
 // Pictures smaller than this hide too little under them to be worth a search.
 constexpr int kCoreFrom = 32;
 
@@ -513,7 +515,10 @@ bool SdlRenderer::TakePicture(const DrawStep& from, Step* step) {
 }
 
 const uint32_t* SdlRenderer::InkFor(const Sized& sized, pixels::Tint* tint) const {
-  if (sized.opaque || !tint->white() || tint->a == 255u) return sized.pixels.data();
+  // Small pictures only (a streak's ink is a few hundred pixels): a second copy of a large
+  // one would cost more memory than its scaling costs time.
+  if (sized.opaque || !tint->white() || tint->a == 255u || sized.pixels.size() > kFadedCopyUpTo)
+    return sized.pixels.data();
   if (sized.faded_alpha != tint->a) {
     const bool steady = sized.asked_alpha == tint->a && sized.asked_frame + 1 >= frame_count_;
     sized.asked_alpha = tint->a;
