@@ -38,9 +38,8 @@ class Collector {
   // A step that stayed as it was: the part it paints opaque in both frames hides what
   // changes under it.
   void Same(size_t i, size_t j) {
-    const SDL_Rect &was = before_[i].cover, &is = after_[j].cover;
-    if (!Empty(is) && was.x == is.x && was.y == is.y && was.w == is.w && was.h == is.h)
-      covers_.push_back({is, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
+    const SDL_Rect& is = after_[j].cover;
+    if (!Empty(is) && SameRect(before_[i].cover, is)) covers_.push_back({is, static_cast<uint32_t>(i), static_cast<uint32_t>(j)});
   }
 
   Damage Finish() {
@@ -217,8 +216,7 @@ class Collector {
 };
 
 bool SameStep(const StepSummary& a, const StepSummary& b) {
-  return a.signature == b.signature && a.bounds.x == b.bounds.x && a.bounds.y == b.bounds.y &&
-         a.bounds.w == b.bounds.w && a.bounds.h == b.bounds.h;
+  return a.signature == b.signature && SameRect(a.bounds, b.bounds);
 }
 
 // Matches the steps of before[i..] and after[j..] by key; false when two of them are

@@ -35,6 +35,9 @@ Damage FindDamage(const std::vector<StepSummary>& before, const std::vector<Step
 inline bool RectsOverlap(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
+inline bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 // Whether `inner` lies wholly inside `outer`.
 inline bool RectInside(const SDL_Rect& inner, const SDL_Rect& outer) {
   return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&

@@ -179,38 +179,42 @@ inline void BlendRowTinted(uint32_t* d, const uint32_t* s, int n, const Tint& t)
   }
 }
 
-// BlendRowTinted for a caller that may read 3 pixels past n in `s` and read and write 3
-// past n in `d` (pixels of the same picture and frame). The last 1 to 3 pixels are done
-// four at a time as well, with the source lanes past n taken as clear: "over" leaves
-// those pixels of the frame exactly as they were. A rain streak's rows are 3 to 7 pixels.
+#if defined(__SSE2__)
+namespace simd {
+// A row blended four at a time by a caller that may read 3 pixels past n in `s` and read
+// and write 3 past n in `d` (pixels of the same picture and frame): the last 1 to 3
+// pixels too, with the source lanes past n taken as clear, so that "over" leaves those
+// pixels of the frame exactly as they were. `source` makes each four ready to lay over.
+template <class Source>
+inline void BlendFoursWithRoom(uint32_t* d, const uint32_t* s, int n, Source source) {
+  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+  for (int i = 0; i < n; i += 4) {
+    __m128i p = Load(s + i);
+    if (n - i < 4) p = _mm_and_si128(p, _mm_cmpgt_epi32(_mm_set1_epi32(n - i), lanes));
+    if (AlphaIs(p, 0) == 0xF) continue;
+    Store(d + i, Over4(source(p), Load(d + i)));
+  }
+}
+}  // namespace simd
+#endif
+
+// BlendRowTinted with 3 pixels of room after the row in both buffers (see
+// BlendFoursWithRoom). A rain streak's rows are 3 to 7 pixels.
 inline void BlendRowTintedSlack(uint32_t* d, const uint32_t* s, int n, const Tint& t) {
 #if defined(__SSE2__)
   if (t.white()) {
     const __m128i by_alpha = _mm_set1_epi16(static_cast<short>(t.a));
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    for (int i = 0; i < n; i += 4) {
-      __m128i p = simd::Load(s + i);
-      if (n - i < 4) p = _mm_and_si128(p, _mm_cmpgt_epi32(_mm_set1_epi32(n - i), lanes));
-      if (simd::AlphaIs(p, 0) == 0xF) continue;
-      simd::Store(d + i, simd::Over4(simd::Scale4(p, by_alpha), simd::Load(d + i)));
-    }
+    simd::BlendFoursWithRoom(d, s, n, [&](__m128i p) { return simd::Scale4(p, by_alpha); });
     return;
   }
 #endif
   BlendRowTinted(d, s, n, t);
 }
 
-// BlendRow with the room of BlendRowTintedSlack: a caller that may read 3 pixels past n in
-// `s` and read and write 3 past n in `d`. The lanes past n are taken as clear.
+// BlendRow with the same room after the row.
 inline void BlendRowSlack(uint32_t* d, const uint32_t* s, int n) {
 #if defined(__SSE2__)
-  const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-  for (int i = 0; i < n; i += 4) {
-    __m128i p = simd::Load(s + i);
-    if (n - i < 4) p = _mm_and_si128(p, _mm_cmpgt_epi32(_mm_set1_epi32(n - i), lanes));
-    if (simd::AlphaIs(p, 0) == 0xF) continue;
-    simd::Store(d + i, simd::Over4(p, simd::Load(d + i)));
-  }
+  simd::BlendFoursWithRoom(d, s, n, [](__m128i p) { return p; });
 #else
   BlendRow(d, s, n);
 #endif
